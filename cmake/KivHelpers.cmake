@@ -1,0 +1,32 @@
+# kiv_library(name SOURCES ... [LIBS ...]): one static library per folder.
+function(kiv_library name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${K_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${K_LIBS})
+endfunction()
+
+# kiv_test(name LABEL core|threaded|widget|integration SOURCES ... [LIBS ...])
+# LABEL picks which sanitizer runs take the test: "core" runs under ASan/UBSan,
+# "threaded" under both ASan/UBSan and TSan.
+function(kiv_test name)
+  cmake_parse_arguments(K "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock)
+  if(NOT K_LABEL)
+    set(K_LABEL core)
+  endif()
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${K_LABEL}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kiv_bench(name SOURCES ... [LIBS ...]): a benchmark executable, bench_<name>.
+function(kiv_bench name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${K_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(bench_${name} PRIVATE ${K_LIBS})
+endfunction()
