@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -129,6 +130,8 @@ struct ECLRECORD {
 };
 
 static_assert(sizeof(ECLRECORD) == 1192);
+// Records go to files as they lie in memory, and the files are little-endian.
+static_assert(std::endian::native == std::endian::little);
 static_assert(std::is_standard_layout_v<ECLRECORD>);
 static_assert(std::is_trivially_copyable_v<ECLRECORD>);
 static_assert(offsetof(ECLRECORD, szClipName) == 0);

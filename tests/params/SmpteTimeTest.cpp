@@ -14,14 +14,25 @@ std::uint32_t Packed(unsigned hours, unsigned minutes, unsigned seconds, unsigne
     return (hours << 24) | (minutes << 16) | (seconds << 8) | frames;
 }
 
-// A heap copy with nothing behind the terminator, so a read past it is caught.
-std::unique_ptr<char[]> ExactCopy(const char* text)
-{
-    const std::size_t size = std::strlen(text) + 1;
-    auto copy = std::make_unique<char[]>(size);
-    std::memcpy(copy.get(), text, size);
-    return copy;
-}
+// A heap copy that ends with the terminator, so a read past it is caught. The
+// text sits at the end of a buffer of whole 8-byte granules, which keeps the
+// sanitizer's check exact after optimisation.
+class ExactCopy {
+public:
+    explicit ExactCopy(const char* text)
+    {
+        const std::size_t size = std::strlen(text) + 1;
+        const std::size_t padded = (size + 7) / 8 * 8;
+        m_buffer = std::make_unique<char[]>(padded);
+        m_text = m_buffer.get() + (padded - size);
+        std::memcpy(m_text, text, size);
+    }
+    const char* get() const { return m_text; }
+
+private:
+    std::unique_ptr<char[]> m_buffer;
+    char* m_text = nullptr;
+};
 
 TEST(PackedSmpte, FramesToSmpte)
 {
@@ -129,8 +140,11 @@ TEST(PackedSmpte, SmpteFromString)
         {"99999999999999999999", Packed(1193046 & 0xFF, 28, 15, 0)},  // 4294967295 s
     };
     for (const Case& c : cases) {
-        const auto text = ExactCopy(c.text);
+        const ExactCopy text(c.text);
         EXPECT_EQ(SmpteFromString(text.get()), c.packed) << '"' << c.text << '"';
+        // Digits behind the terminator must not be read as frames.
+        const std::string withTail = std::string(c.text) + '\0' + "77";
+        EXPECT_EQ(SmpteFromString(withTail.c_str()), c.packed) << '"' << c.text << "\" + tail";
     }
     EXPECT_EQ(SmpteFromString(nullptr), 0u);
 }
