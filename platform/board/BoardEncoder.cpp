@@ -53,6 +53,10 @@ int BoardEncoder::Open(const EncodeSettings& s, const std::string& startTimecode
         c->max_b_frames = s.referenceDistance - 1;
         if (s.closedGops)
             c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        // GOPs of exactly the given length unless scene changes are to start new ones (which
+        // the encoder cannot combine with closed GOPs).
+        if (!s.sceneDetection || s.closedGops)
+            av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
         // Square pixels for "1:1", else pixels shaped to show the picture at 4:3.
         c->sample_aspect_ratio =
             s.squarePixels ? AVRational{1, 1} : av_d2q(4.0 * s.height / (3.0 * s.width), 255);

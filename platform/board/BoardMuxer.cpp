@@ -128,7 +128,7 @@ int BoardMuxer::Write(AVPacket* packet, bool video)
     return 0;
 }
 
-int BoardMuxer::Finish()
+int BoardMuxer::Finish(const EncodeSettings& s)
 {
     int result = 0;
     for (int i = 0; i < m_outputs; ++i) {
@@ -139,6 +139,10 @@ int BoardMuxer::Finish()
         if (ret < 0 && result == 0)
             result = ret;
         o.headerWritten = false;
+        // libavformat leaves out the end code; a system or program stream ends with it. (A Video
+        // CD stream keeps its whole sectors and does without.)
+        if (ret >= 0 && (s.muxer[i] == "mpeg" || s.muxer[i] == "vob"))
+            avio_wb32(o.io, 0x000001B9);
         avio_flush(o.io);
     }
     return result;

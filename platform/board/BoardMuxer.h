@@ -26,8 +26,9 @@ public:
     // Sets up the outputs for the encoders' streams and writes the headers. 0 or AVERROR.
     int Open(const EncodeSettings& settings, const BoardEncoder& encoder, BufferQueue& queue);
     int Write(AVPacket* packet, bool video);
-    // Writes the trailers and pushes out every byte the muxers still hold.
-    int Finish();
+    // Writes the trailers, the end code of a program stream, and pushes out every byte the
+    // muxers still hold.
+    int Finish(const EncodeSettings& settings);
     // Pushes out what the I/O layer holds, without ending the stream.
     void FlushIo();
 

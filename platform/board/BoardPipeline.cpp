@@ -96,13 +96,15 @@ std::int32_t BoardPipeline::Start(const std::optional<Segment>& segment)
 std::int32_t BoardPipeline::Pause()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (m_state == ENC_DRIVER_PAUSED)
             return 0;
         if (m_state != ENC_DRIVER_RECORDING)
             return kErrBadState;
         m_state = ENC_DRIVER_PAUSED;
         m_pauseFlushed = false;
+        // The frame in hand is finished; none follows once the pause is answered.
+        m_frameDone.wait(lock, [&] { return !m_inFrame; });
     }
     m_wake.notify_all();
     return 0;
@@ -211,7 +213,7 @@ int BoardPipeline::Flush()
     const int audio = m_encoder.EncodeAudio(nullptr, sink);
     if (ret >= 0)
         ret = audio;
-    const int trailer = m_muxer.Finish();
+    const int trailer = m_muxer.Finish(m_settings);
     if (ret >= 0)
         ret = trailer;
     m_queue.Flush();
@@ -284,12 +286,15 @@ void BoardPipeline::Run()
                 m_adjustPending = false;
             }
             const std::int64_t frame = m_deckFrame;
+            m_inFrame = true;
             lock.unlock();
             int ret = EncodeFrame();
             const bool tripped = m_options.errorAfterBuffers >= 0 &&
                                  m_queue.QueuedCount() >=
                                      static_cast<std::uint64_t>(m_options.errorAfterBuffers);
             lock.lock();
+            m_inFrame = false;
+            m_frameDone.notify_all();
             if (ret < 0 || tripped) {
                 if (ret < 0)
                     LogAvError("encoding failed", ret);

@@ -82,6 +82,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_frameDone;
+    bool m_inFrame = false;
     std::uint16_t m_state = 0;
     bool m_stopRequested = false;
     bool m_abort = false;

@@ -78,6 +78,7 @@ std::int32_t MakeEncodeSettings(const BoardParams& p, EncodeSettings* out)
     s.gopSize = p.Get(ENC_PARAM_GOP_SIZE);
     s.referenceDistance = p.Get(ENC_PARAM_REFERENCE_DISTANCE);
     s.closedGops = p.Get(ENC_PARAM_ALL_GOPS_CLOSED) != 0;
+    s.sceneDetection = p.Get(ENC_PARAM_AUTO_SCENE_DETECTION) != 0;
     s.sequenceHeaderInterval = p.Get(ENC_PARAM_SEQUENCE_HEADER_INTERVAL);
     if (s.hasVideo && (s.videoBitrate < 32000 || s.videoBitrate > 60000000))
         return kErrBadParam;

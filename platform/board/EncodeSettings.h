@@ -39,6 +39,7 @@ struct EncodeSettings {
     int gopSize = 15;
     int referenceDistance = 3;
     bool closedGops = false;
+    bool sceneDetection = false;
     int sequenceHeaderInterval = 1; // a sequence header on every n-th GOP
 
     int sampleRate = 44100;
