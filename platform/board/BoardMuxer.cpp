@@ -4,6 +4,7 @@
 #include "platform/board/BufferQueue.h"
 #include "src/encoder/EncoderProtocol.h"
 
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -72,6 +73,12 @@ int BoardMuxer::OpenOutput(Output& o, const char* muxer, const EncodeSettings& s
         if (const int r = avcodec_parameters_from_context(st->codecpar, ctx); r < 0)
             return r;
         st->time_base = ctx->time_base;
+        // The rate-control properties (buffer size, peak rate) go into the system headers.
+        for (int i = 0; i < ctx->nb_coded_side_data; ++i) {
+            const AVPacketSideData& sd = ctx->coded_side_data[i];
+            if (std::uint8_t* d = av_stream_new_side_data(st, sd.type, sd.size))
+                std::memcpy(d, sd.data, sd.size);
+        }
         if (s.muxType == ENC_MUX_TRANSPORT)
             st->id = pid; // the transport multiplexer takes a stream's id as its PID
         return st->index;
