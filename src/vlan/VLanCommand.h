@@ -9,9 +9,11 @@ struct VLanCommand {
     int node = 0;
     // The text without its CR; short texts need no allocation of their own.
     std::string text;
-    // Addressed to the node named by the "ND" queued just before it: it must not go out when
-    // that selection failed.
-    bool needsSelection = false;
+    // Non-zero for a node command: the id of the "ND" selection it relies on. When that selection
+    // fails, the command must not go out to whichever node the transmitter still points at.
+    unsigned needsSelection = 0;
+    // Non-zero for an "ND" command: the id of the selection it makes.
+    unsigned selects = 0;
 
     // The first two characters as one value, first in the high byte; 0 for an empty text.
     std::uint16_t Code() const {
