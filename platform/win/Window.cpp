@@ -135,23 +135,28 @@ void Window::timerEvent(QTimerEvent* e) {
 
 bool Window::event(QEvent* e) {
     if (e->type() == kWakeEvent) {
-        Message msg;
         {
             std::lock_guard lock(m_impl->mutex);
-            if (m_impl->posted.empty()) {
-                m_impl->wakePending = false;
-                return true;
-            }
-            msg = std::move(m_impl->posted.front());
-            m_impl->posted.pop_front();
-            // One wake per message, posted before the handler runs, so that a modal loop inside
-            // the handler still delivers the messages behind this one.
-            if (m_impl->posted.empty())
-                m_impl->wakePending = false;
-            else
-                QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+            m_impl->wakePending = false;
         }
-        WindowProc(msg);
+        // Drain a bounded batch. Before each handler runs, a wake stays queued while messages
+        // remain, so a modal loop inside a handler still delivers the messages behind it; the
+        // bound keeps a flood from starving the thread's other events.
+        auto impl = m_impl; // stays valid should a handler destroy this window
+        for (int n = 0; n < 256; ++n) {
+            Message msg;
+            {
+                std::lock_guard lock(impl->mutex);
+                if (!impl->self || impl->posted.empty()) break;
+                msg = std::move(impl->posted.front());
+                impl->posted.pop_front();
+                if (!impl->posted.empty() && !impl->wakePending) {
+                    impl->wakePending = true;
+                    QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+                }
+            }
+            WindowProc(msg);
+        }
         return true;
     }
     if (e->type() == kSentEvent) {
