@@ -8,6 +8,7 @@
 // re-entrant lock (LinkLock) guards the link and every device object; the notified windows must
 // live on the link's thread, since they are sent to while it is held.
 
+#include "src/params/DefaultTimeCodeMode.h"
 #include "src/params/TimeCode.h"
 #include "src/vlan/VLanCommand.h"
 #include "src/vlan/VLanCommandText.h"

@@ -3,6 +3,7 @@
 // cueing, and the deck events "VTR QUED", "VTR ERROR", "VTR STOPPED PLAYING" and
 // "VTR LOCATION CHANGED".
 
+#include "src/params/DefaultTimeCodeMode.h"
 #include "src/params/TimeCode.h"
 #include "src/vlan/VLanNode.h"
 

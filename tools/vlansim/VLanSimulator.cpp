@@ -1,5 +1,6 @@
 #include "tools/vlansim/VLanSimulator.h"
 
+#include "src/params/DefaultTimeCodeMode.h"
 #include "src/params/TimeCode.h"
 
 #include <algorithm>
