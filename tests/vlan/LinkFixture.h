@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,10 @@ public:
         while (!done()) {
             if (win::GetTickCount64() > deadline)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // Sleeps in the event loop rather than spinning.
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
         }
         return true;
     }

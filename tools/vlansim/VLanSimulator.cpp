@@ -95,9 +95,13 @@ void VLanSimulator::Run() {
             if (!m_input.empty())
                 wakeAt = std::min(wakeAt, m_input.front().first);
         }
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - Clock::now());
+        // Line pacing needs sub-millisecond wake-ups: a byte at 38400 baud takes 260 us.
+        const auto wait = std::max(Clock::duration::zero(), wakeAt - Clock::now());
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                               static_cast<long>(ns % 1'000'000'000)};
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_master, POLLIN, 0}};
-        ::poll(fds, 2, static_cast<int>(std::max<long>(0, wait.count())));
+        ::ppoll(fds, 2, &timeout, nullptr);
         if (fds[0].revents & POLLIN) {
             std::uint64_t value;
             [[maybe_unused]] auto n = ::read(m_wake, &value, sizeof value);
