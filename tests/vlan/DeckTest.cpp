@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 constexpr int kOneHour = 108000; // 01:00:00:00 at 30 fps
@@ -151,6 +154,38 @@ TEST(Deck, RolesAndDeckLookups) {
     for (int node : {1, 15, 31})
         EXPECT_EQ(std::pair(f.link->NextVtrNode(node), f.link->PrevVtrNode(node)),
                   std::pair(1, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Deck, WorkerThreadDrivesADeckWhileTheLinkRuns) {
+    vlansim::SimOptions options;
+    options.deckNodes = {2};
+    LinkFixture f(options);
+    ASSERT_TRUE(f.OpenAndDiscover());
+    ASSERT_TRUE(f.WaitForDeckStatus(2));
+    VTR* deck = f.Deck(2);
+    std::atomic<bool> done{false};
+    std::atomic<int> sent{0};
+    // As the ECL engine and the sequencer do: commands and reads from their own thread.
+    std::thread worker([&] {
+        for (int i = 0; i < 40; ++i) {
+            sent += (i % 2 ? deck->Pause() : deck->Play());
+            (void)deck->GetTimeCode();
+            (void)deck->GetStatus();
+            win::Sleep(5);
+        }
+        done = true;
+    });
+    const bool finished = LinkFixture::PumpUntil([&] { return done.load(); }, 10000);
+    worker.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(sent, 40);
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands("PS") == 20; }));
+    EXPECT_EQ(f.sim.CountCommands("PY"), 20);
+    EXPECT_EQ(f.sim.CountCommands("ND2"), 1);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace std::string_literals;
 
 namespace {
@@ -234,7 +236,7 @@ TEST(Link, SelectionIsSentOnceAndNeverSkipped) {
     EXPECT_EQ(f.sim.CountCommands("ND4"), 1);
 
     // A selection the transmitter refuses takes the command it was made for with it.
-    int refusals = 0;
+    std::atomic<int> refusals{0};
     f.sim.SetReplyHook([&](const std::string& command) {
         return command == "ND5" && refusals++ == 0 ? std::vector<std::string>{"COM ERROR\r"}
                                                    : std::vector<std::string>{};
