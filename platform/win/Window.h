@@ -50,8 +50,10 @@ protected:
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
+public:
+    struct Impl; // internal to the message layer
+
 private:
-    struct Impl;
     friend struct WindowAccess;
     HWND m_hwnd;
     std::shared_ptr<Impl> m_impl;

@@ -1,0 +1,81 @@
+#include "platform/win/IniFile.h"
+#include "platform/win/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace win;
+
+namespace {
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("kivprofile-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        setenv("KIVOSTREAM_CONFIG_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("KIVOSTREAM_CONFIG_DIR");
+        std::filesystem::remove_all(m_dir);
+    }
+    std::filesystem::path m_dir;
+};
+} // namespace
+
+TEST_F(ProfileTest, NamesMatchCaseInsensitivelyAndKeepInnerBlanks) {
+    ASSERT_TRUE(WriteProfileString("VLAN SECTION", "COMPORT", "2"));
+    EXPECT_EQ(GetProfileString("vlan section", "comport", "x"), "2");
+    EXPECT_EQ(GetProfileInt("Vlan Section", "ComPort", 9), 2);
+    // Inner blanks are part of the name.
+    EXPECT_EQ(GetProfileString("VLANSECTION", "COMPORT", "none"), "none");
+    ASSERT_TRUE(WriteProfileString("ECL", "LAST ECL FILE", "/tmp/a b.ecl"));
+    EXPECT_EQ(GetProfileString("ecl", "last ecl file", ""), "/tmp/a b.ecl");
+    EXPECT_EQ(GetProfileString("ecl", "LASTECLFILE", "d"), "d");
+    // Rewriting with another case replaces the one key.
+    ASSERT_TRUE(WriteProfileString("vlan section", "comport", "3"));
+    EXPECT_EQ(GetPrivateProfileKeys("VLAN SECTION", PrivateProfilePath()).size(), 1u);
+    EXPECT_EQ(GetProfileInt("VLAN SECTION", "COMPORT", 0), 3);
+}
+
+TEST_F(ProfileTest, WritesGoToTheFileAtOnceAndKeepOtherLines) {
+    const auto path = PrivateProfilePath();
+    EXPECT_EQ(std::filesystem::path(path).filename(), "kivostream.INI");
+    ASSERT_TRUE(WriteProfileString("VTR3", "VTR NAME", "Deck  Three "));
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("[VTR3]"), std::string::npos);
+    EXPECT_NE(text.find("VTR NAME=Deck  Three"), std::string::npos);
+
+    std::ofstream(path, std::ios::app) << "; a comment\n[Other]\nkey = spaced value \n";
+    ASSERT_TRUE(WriteProfileString("VTR3", "PREROLL", "150"));
+    std::ifstream in2(path);
+    std::string text2((std::istreambuf_iterator<char>(in2)), {});
+    EXPECT_NE(text2.find("; a comment"), std::string::npos);
+    EXPECT_EQ(GetProfileString("other", "KEY", ""), "spaced value");
+    EXPECT_EQ(GetProfileInt("VTR3", "PREROLL", 0), 150);
+}
+
+TEST_F(ProfileTest, MissingAndNonNumericValues) {
+    EXPECT_EQ(GetProfileString("NONE", "KEY", "default"), "default");
+    EXPECT_EQ(GetProfileInt("NONE", "KEY", 38400), 38400);
+    WriteProfileString("S", "N", "12abc");
+    WriteProfileString("S", "T", "abc");
+    EXPECT_EQ(GetProfileInt("S", "N", 5), 12);
+    EXPECT_EQ(GetProfileInt("S", "T", 5), 0);
+    EXPECT_TRUE(DeletePrivateProfileKey("s", "n", PrivateProfilePath()));
+    EXPECT_EQ(GetProfileInt("S", "N", 5), 5);
+}
+
+TEST_F(ProfileTest, WindowsProfileLivesBesideThePrivateProfile) {
+    EXPECT_EQ(GetWindowsProfileString("DataTbl", "ClassName32", "DataTbl32"), "DataTbl32");
+    ASSERT_TRUE(WriteWindowsProfileString("DataTbl", "ClassName32", "Grid"));
+    EXPECT_EQ(GetWindowsProfileString("DATATBL", "CLASSNAME32", ""), "Grid");
+    EXPECT_EQ(std::filesystem::path(WindowsProfilePath()).parent_path(),
+              std::filesystem::path(PrivateProfilePath()).parent_path());
+    EXPECT_EQ(GetProfileString("DataTbl", "ClassName32", "not here"), "not here");
+}
