@@ -2,7 +2,13 @@
 
 #include "src/app/KivApp.h"
 
+#include "platform/win/Window.h"
+
 #include <QApplication>
+
+// The encoder board plugin resolves this entry from the executable when it is loaded, so it must
+// be linked in and exported even though nothing here calls it.
+[[gnu::used]] static auto* const kPostEntry = &KivPostMessage;
 
 int main(int argc, char* argv[])
 {

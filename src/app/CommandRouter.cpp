@@ -66,10 +66,11 @@ void CCommandRouter::Apply(QAction* action, res::Id id, const CCmdUI& ui) const
 {
     (void)id;
     action->setEnabled(ui.IsEnabled());
-    if (ui.IsChecked() && !action->isCheckable())
+    if (!ui.HasCheck())
+        return;
+    if (!action->isCheckable())
         action->setCheckable(true);
-    if (action->isCheckable())
-        action->setChecked(ui.IsChecked());
+    action->setChecked(ui.IsChecked());
 }
 
 void CCommandRouter::UpdateAll()

@@ -4,6 +4,8 @@
 
 #include "platform/win/MessageBox.h"
 
+#include <QString>
+
 namespace gui {
 
 int ShowBox(const win::BoxRequest& request);

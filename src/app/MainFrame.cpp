@@ -58,17 +58,17 @@ CMainFrame::CMainFrame(CCmdTarget* app, CKivDoc* doc) : m_app(app), m_doc(doc)
     OnUpdate(res::ID_VIEW_ALL,
              [this](CCmdUI& ui) { ui.SetCheck(m_arrangement == res::ID_VIEW_ALL); });
     OnCommand(res::ID_VIEW_TOOLBAR, [this] {
-        m_toolBar->setVisible(!m_toolBar->isVisible());
+        m_toolBar->setVisible(m_toolBar->isHidden());
         RecalcLayout();
     });
     OnUpdate(res::ID_VIEW_TOOLBAR,
-             [this](CCmdUI& ui) { ui.SetCheck(m_toolBar && m_toolBar->isVisible()); });
+             [this](CCmdUI& ui) { ui.SetCheck(m_toolBar && !m_toolBar->isHidden()); });
     OnCommand(res::ID_VIEW_STATUS_BAR, [this] {
-        statusBar()->setVisible(!statusBar()->isVisible());
+        statusBar()->setVisible(statusBar()->isHidden());
         RecalcLayout();
     });
     OnUpdate(res::ID_VIEW_STATUS_BAR,
-             [this](CCmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
+             [this](CCmdUI& ui) { ui.SetCheck(!statusBar()->isHidden()); });
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
@@ -265,7 +265,7 @@ void CMainFrame::StackPanels()
         return;
     // Qt's bars do not overlap the panels' borders, so the panels sit flush from the top of the
     // panel area and the frame is exactly as high as its menu, bars and panels.
-    int total = menuBar()->isVisible() || !isVisible() ? menuBar()->sizeHint().height() : 0;
+    int total = menuBar()->sizeHint().height();
     if (m_toolBar && !m_toolBar->isHidden())
         total += m_toolBar->sizeHint().height();
     if (!statusBar()->isHidden())

@@ -3,6 +3,8 @@
 
 #include "src/res/Resource.h"
 
+#include <optional>
+
 class CCmdUI {
 public:
     explicit CCmdUI(res::Id id) : m_id(id) {}
@@ -11,10 +13,12 @@ public:
     void Enable(bool on = true) { m_enabled = on; }
     void SetCheck(bool on = true) { m_checked = on; }
     bool IsEnabled() const { return m_enabled; }
-    bool IsChecked() const { return m_checked; }
+    bool IsChecked() const { return m_checked.value_or(false); }
+    // Whether the answer sets the check state at all; an item nobody checks keeps its own.
+    bool HasCheck() const { return m_checked.has_value(); }
 
 private:
     res::Id m_id;
     bool m_enabled = true;
-    bool m_checked = false;
+    std::optional<bool> m_checked;
 };

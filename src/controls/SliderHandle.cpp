@@ -33,6 +33,12 @@ void CSliderHandle::paintEvent(QPaintEvent*)
     QPainter(this).drawPixmap(0, 0, m_bitmap);
 }
 
+void CSliderHandle::mousePressEvent(QMouseEvent* event)
+{
+    // Taken here: a press on the thumb is not a press on the track.
+    event->accept();
+}
+
 void CSliderHandle::mouseMoveEvent(QMouseEvent* event)
 {
     // A press on the thumb grabs the mouse, so every move of the drag comes here.
