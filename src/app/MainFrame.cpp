@@ -45,6 +45,7 @@ CMainFrame::CMainFrame(CCmdTarget* app, CKivDoc* doc) : m_app(app), m_doc(doc)
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(QIcon(res::LoadBitmap(QStringLiteral("KIVOSTREAM"))));
     setFixedSize(kInitialWidth, kInitialHeight);
 
     m_router = new CCommandRouter(this, [this] { return Chain(); });
@@ -78,6 +79,8 @@ CMainFrame::CMainFrame(CCmdTarget* app, CKivDoc* doc) : m_app(app), m_doc(doc)
 
 CMainFrame::~CMainFrame()
 {
+    // Focus moves while the window is torn down; it must not reach this half-destroyed frame.
+    disconnect(qApp, nullptr, this, nullptr);
     m_timer.stop();
     m_idleUpdate.stop();
     // The panels go with their parent; nothing may route to them from here on.
