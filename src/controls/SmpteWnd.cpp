@@ -3,6 +3,7 @@
 #include "src/controls/SmpteRange.h"
 #include "src/params/DefaultTimeCodeMode.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -101,9 +102,7 @@ void CSmpteWnd::OnChar(char ch)
 
 void CSmpteWnd::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Delete || event->matches(QKeySequence::Paste) ||
-        event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo) ||
-        event->matches(QKeySequence::Redo)) {
+    if (event->key() == Qt::Key_Delete) {
         event->accept();
         return;
     }
@@ -119,12 +118,42 @@ void CSmpteWnd::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString typed = event->text();
-    if (typed.size() == 1 && typed[0].isPrint()) {
+    if (typed.size() == 1 && typed[0].isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         OnChar(typed[0].toLatin1());
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    // Only moving, selecting and copying keep the edit control's own handling: the text
+    // changes through OnChar alone.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        QLineEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void CSmpteWnd::inputMethodEvent(QInputMethodEvent* event)
+{
+    for (const QChar c : event->commitString())
+        OnChar(c.toLatin1());
+    event->accept();
 }
 
 void CSmpteWnd::mousePressEvent(QMouseEvent* event)

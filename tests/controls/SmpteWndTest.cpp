@@ -81,11 +81,40 @@ TEST(SmpteWnd, KeysBackspaceDeleteEndAndPaste)
     QTest::keyClick(&edit, Qt::Key_Delete);
     QApplication::clipboard()->setText(QStringLiteral("abc"));
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), QStringLiteral("01:23:45:12"));
     QTest::keyClick(&edit, Qt::Key_End);
     EXPECT_EQ(edit.cursorPosition(), 10);
     QTest::keyClicks(&edit, "9");
     EXPECT_EQ(edit.text(), QStringLiteral("01:23:45:19"));
+}
+
+TEST(SmpteWnd, MouseSelectsFieldsAndKeepsTheCaretOffSeparators)
+{
+    QWidget parent;
+    CSmpteWnd edit(nullptr, &parent);
+    edit.resize(200, 24);
+    parent.show();
+    edit.setText(QStringLiteral("01:23:45:12"));
+    // A point whose nearest caret position is the given one.
+    const auto at = [&edit](int position) {
+        const int y = edit.height() / 2;
+        for (int x = 0; x < edit.width(); ++x)
+            if (edit.cursorPositionAt(QPoint(x, y)) == position)
+                return QPoint(x + 1, y);
+        return QPoint(-1, -1);
+    };
+    struct Case {
+        int index;
+        const char* selected;
+    } cases[] = {{0, "01"}, {2, "01"}, {3, "23"}, {4, "23"}, {6, "45"}, {10, "12"}};
+    for (const Case& c : cases) {
+        QTest::mouseDClick(&edit, Qt::LeftButton, Qt::NoModifier, at(c.index));
+        EXPECT_EQ(edit.selectedText().toStdString(), c.selected) << "character " << c.index;
+    }
+    QTest::mouseClick(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit.width() - 4, 12));
+    EXPECT_EQ(edit.cursorPosition(), 10);  // at the end: back before the last digit
 }
 
 TEST(DateTimeWnd, EightCharactersHoursMinutesSeconds)
