@@ -25,8 +25,8 @@ public:
     void SetFont(int cellWidth, int cellHeight, int xOffset, int yOffset, int firstCode,
                  int lastCode, const char* bitmapName);
     // The grid and its behaviour; blanks the text. Both strings are copied. The separators are
-    // the characters the caret skips (at most 11); the spec names the typed characters to reject
-    // (nullptr accepts all).
+    // the characters the caret skips (at most 11); the character spec names the typed
+    // characters to reject (nullptr accepts all).
     void SetLayout(int rows, int columns, bool bevelOn, int bevelStyle, int bevelWidth,
                    bool editable, const char* separators, const char* charSpec);
     // Places the display in its parent, sized to its grid; false until font and layout are set.

@@ -98,13 +98,13 @@ TEST(Lcd, CharacterSpecRejects)
         bool rejected;
     } cases[] = {
         {nullptr, "", 'A', false},  {"", "", 'A', false},
-        {"A-Z;&", "", 'A', true},   {"a-z;&", "", 'q', true}, // the spec ignores case
+        {"A-Z;&", "", 'A', true},   {"a-z;&", "", 'q', true}, // the character spec ignores case
         {"A-Z;&", "", '5', false},  {"A-Z;&", "", '-', true},
         {"A-Z;&", "", ';', true},   {"A-Z;&", "", ':', true},
         {"A-Z;&", "", '\b', false}, {"A-Z;&", "", '\r', false},
         {"A-Z;&", "", '\t', true},  // a control character
         {"A-Z&", "", '-', true},    {"A-Z&", "", ':', false}, // no ";": punctuation passes
-        {"A-Z&", "", '&', true},    // one of the spec's own characters
+        {"A-Z&", "", '&', true},    // one of the character spec's own characters
         {";", "", '-', false},      {";", "12-", '-', true}, // one minus at most
         {"0-9", "", '7', true},     {"0-9", "", 'x', false},
         {"*", "", ' ', true},       {"*", "", 'x', false},
