@@ -1,0 +1,144 @@
+// Command throughput of the V-LAN link against the simulator at 38400 baud, beside what the line
+// could carry for the same bytes, and the link's CPU use while idle with three decks polled.
+// The simulator runs as its own process, so the CPU figure is the link's alone.
+
+#include "src/vlan/VLanManager.h"
+#include "src/vlan/VLanMessages.h"
+#include "src/vlan/VTR.h"
+
+#include "platform/win/Tick.h"
+#include "platform/win/Window.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBaud = 38400;
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    const std::uint64_t deadline = win::GetTickCount64() + static_cast<std::uint64_t>(ms);
+    while (!done()) {
+        if (win::GetTickCount64() > deadline)
+            return false;
+        // Sleeps in the event loop rather than spinning.
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// The simulator process and a link to it, with a panel stand-in that counts replies and builds
+// the decks.
+struct Rig {
+    explicit Rig(const QStringList& args) {
+        sim.start(QStringLiteral(VLANSIM_PATH), args);
+        if (!sim.waitForReadyRead(5000))
+            return;
+        const QByteArray path = sim.readLine().trimmed();
+        ::setenv("KIVOSTREAM_COM1", path.constData(), 1);
+        panel = std::make_unique<win::Window>([this](const win::Message& msg) -> win::LRESULT {
+            if (msg.message == WM_VLAN_RECEIVED)
+                ++replies;
+            if (msg.message == WM_VLAN_STATE && msg.wParam == VLAN_STATE_MODELS_COMPLETE) {
+                for (int n = 1; n <= VLanManager::kNodes; ++n) {
+                    if (link->GetNodeType(n) == 1) {
+                        decks.push_back(std::make_unique<VTR>(n));
+                        decks.back()->SetIndex(n);
+                    }
+                }
+            }
+            return 0;
+        });
+        link = std::make_unique<VLanManager>(1, kBaud / 100, panel->Handle());
+    }
+    ~Rig() {
+        decks.clear();
+        link.reset();
+        sim.terminate();
+        sim.waitForFinished(3000);
+    }
+    QProcess sim;
+    std::unique_ptr<win::Window> panel;
+    std::unique_ptr<VLanManager> link;
+    std::vector<std::unique_ptr<VTR>> decks;
+    long replies = 0;
+};
+
+int CommandThroughput() {
+    // Below 3.05 and without decks nothing is polled: the line carries only our commands.
+    Rig rig({"--baud", QString::number(kBaud), "--version", "304", "--decks", ""});
+    if (!rig.link || !PumpUntil([&] { return rig.link->IsLinkUp(); }, 5000)) {
+        std::fprintf(stderr, "vlan bench: the link did not come up\n");
+        return 1;
+    }
+    PumpUntil([] { return false; }, 300); // let start-up traffic settle
+    constexpr int kCommands = 500;
+    const char* command = "QE"; // answered by a bare CR
+    const long before = rig.replies;
+    const std::uint64_t start = win::GetTickCount64();
+    for (int i = 0; i < kCommands; ++i)
+        rig.link->QueueCommand(command, 0);
+    if (!PumpUntil([&] { return rig.replies - before >= kCommands; }, 30000)) {
+        std::fprintf(stderr, "vlan bench: replies missing\n");
+        return 1;
+    }
+    const double seconds = (win::GetTickCount64() - start) / 1000.0;
+    const double rate = kCommands / seconds;
+    // 10 bits a byte; one command line with its CR out, one CR back.
+    const double bytesPerCommand = 2 + 1 + 1;
+    const double lineRate = kBaud / 10.0 / bytesPerCommand;
+    std::printf("vlan_commands_per_second: %.1f cmd/s\n", rate);
+    std::printf("vlan_line_commands_per_second: %.1f cmd/s\n", lineRate);
+    std::printf("vlan_command_rate_ratio: %.3f\n", rate / lineRate);
+    return 0;
+}
+
+int IdleCpu() {
+    Rig rig({"--baud", QString::number(kBaud), "--version", "305", "--decks", "1,2,3"});
+    if (!rig.link || !PumpUntil([&] { return rig.decks.size() == 3; }, 10000)) {
+        std::fprintf(stderr, "vlan bench: the decks did not appear\n");
+        return 1;
+    }
+    PumpUntil([] { return false; }, 500);
+    const double cpuBefore = ProcessCpuMs();
+    const std::uint64_t start = win::GetTickCount64();
+    const long repliesBefore = rig.replies;
+    // One plain event loop: nothing but the link runs in this process meanwhile.
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const double seconds = (win::GetTickCount64() - start) / 1000.0;
+    const double cpuMs = ProcessCpuMs() - cpuBefore;
+    std::printf("vlan_idle_cpu_three_decks: %.2f ms/s\n", cpuMs / seconds);
+    std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", cpuMs / seconds / 10.0);
+    std::printf("vlan_idle_frames_per_second: %.1f frames/s\n",
+                (rig.replies - repliesBefore) / seconds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (int rc = CommandThroughput(); rc != 0)
+        return rc;
+    return IdleCpu();
+}
