@@ -1,0 +1,116 @@
+// Unpaced encoding speed of the software board through the driver layer, beside the ffmpeg
+// command line encoding the same generated source with the same settings in the same run.
+
+#include "platform/win/Window.h"
+#include "src/encoder/EncoderDriver.h"
+#include "src/encoder/EncoderParamIds.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Profile {
+    const char* name;
+    bool mpeg2;
+    int width, height;
+    int videoBitrate, vbv;
+    int frames;
+};
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Frames per second of the board, or a negative value when it failed.
+double RunBoard(const Profile& p, win::HWND window)
+{
+    CEncoderDriver driver;
+    if (!driver.Open(CEncoderDriver::DriverFileName()) || driver.OpenInstance(window) < 0)
+        return -1;
+    const std::pair<std::uint16_t, std::int32_t> params[] = {
+        {ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM},
+        {ENC_PARAM_MPEG_TYPE, p.mpeg2 ? 1 : 0},
+        {ENC_PARAM_VIDEO_FORMAT, ENC_FORMAT_NTSC},
+        {ENC_PARAM_MPEG2_HORIZONTAL_RESOLUTION, p.width},
+        {ENC_PARAM_BITRATE_MODE, 1},
+        {ENC_PARAM_VIDEO_BITRATE, p.videoBitrate},
+        {ENC_PARAM_VBV_SIZE, p.vbv},
+        {ENC_PARAM_VBV_INITIAL, p.vbv},
+        {ENC_PARAM_GOP_SIZE, 15},
+        {ENC_PARAM_REFERENCE_DISTANCE, 3},
+        {ENC_PARAM_AUDIO_SAMPLE_RATE, 44100},
+        {ENC_PARAM_AUDIO_BITRATE, 192000},
+    };
+    for (const auto& [id, v] : params)
+        driver.SetParam(id, v);
+    EncoderStartBlock block;
+    // Mark Out after p.frames frames at 30 frames per time-code second.
+    const int seconds = p.frames / 30;
+    block.markOut = static_cast<std::uint32_t>((seconds / 60) << 16 | (seconds % 60) << 8 |
+                                               (p.frames % 30));
+    const auto start = Clock::now();
+    if (driver.Control(ENC_CTL_RECORD, &block) < 0)
+        return -1;
+    std::uint16_t state = ENC_DRIVER_RECORDING;
+    do {
+        if (driver.FetchBuffers([](const DriverBufferDesc&) { return true; }) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        driver.QueryState(&state);
+    } while (state != ENC_DRIVER_STOPPED);
+    driver.FetchBuffers([](const DriverBufferDesc&) { return true; });
+    return p.frames / Seconds(start);
+}
+
+double RunFfmpeg(const Profile& p)
+{
+    const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);
+    const std::string rate = std::to_string(p.videoBitrate);
+    const std::string cmd =
+        "ffmpeg -v error -nostdin -y -f lavfi -i \"testsrc2=size=" + size +
+        ":rate=30000/1001,format=yuv420p,eq=brightness=0:contrast=1:saturation=1,hue=h=0,"
+        "drawtext=font=Mono:fontsize=" + std::string(p.height >= 400 ? "40" : "20") +
+        ":fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=4:x=(w-tw)/2:y=h-th-8:"
+        "rate=30000/1001:timecode='00\\:00\\:00\\:00',format=yuv420p\" -f lavfi -i "
+        "\"sine=frequency=1000:beep_factor=4:sample_rate=44100\" -frames:v " +
+        std::to_string(p.frames) + " -c:v " + (p.mpeg2 ? "mpeg2video" : "mpeg1video") +
+        " -threads 1 -filter_threads 1 -b:v " + rate + " -minrate " + rate + " -maxrate " + rate +
+        " -bufsize " + std::to_string(p.vbv) + " -g 15 -bf 2 -sc_threshold 1000000000" +
+        " -c:a libtwolame -b:a 192000 -ac 2 -shortest -f " + (p.mpeg2 ? "vob" : "mpeg") +
+        " /dev/null";
+    const auto start = Clock::now();
+    if (std::system(cmd.c_str()) != 0)
+        return -1;
+    return p.frames / Seconds(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    setenv("KIVBOARD_UNPACED", "1", 1);
+    win::Window window; // the board's notifications land here unread
+    const Profile profiles[] = {
+        {"ntsc_mpeg2_d1_8m", true, 720, 480, 8000000, 1835008, 900},
+        {"ntsc_mpeg1_sif_1150k", false, 352, 240, 1150000, 327680, 1800},
+    };
+    for (const auto& p : profiles) {
+        const double board = RunBoard(p, window.Handle());
+        const double ffmpeg = RunFfmpeg(p);
+        std::printf("board_%s: %.1f fps\n", p.name, board);
+        std::printf("ffmpeg_%s: %.1f fps\n", p.name, ffmpeg);
+        std::printf("board_vs_ffmpeg_%s: %.2f ratio\n", p.name, ffmpeg > 0 ? board / ffmpeg : 0.0);
+        std::printf("board_realtime_factor_%s: %.1f x\n", p.name, board / (30000.0 / 1001.0));
+    }
+    return 0;
+}

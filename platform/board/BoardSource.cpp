@@ -1,0 +1,163 @@
+#include "platform/board/BoardSource.h"
+
+#include <cstdio>
+#include <string>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+}
+
+namespace board {
+
+namespace {
+
+// Picture values -128..127 as the eq and hue filters take them.
+double Brightness(int v) { return v / 256.0; }
+double Gain(int v) { return 1.0 + v / 128.0; }
+double HueDegrees(int v) { return v * 180.0 / 128.0; }
+
+std::string Num(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    return buf;
+}
+
+// drawtext takes ':' as an option separator: the time code's colons are escaped and the whole
+// value quoted, which also keeps a drop-frame ';' away from the graph parser.
+std::string EscapeTimecode(const std::string& tc)
+{
+    std::string out = "'";
+    for (char c : tc) {
+        if (c == ':')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+BoardSource::~BoardSource()
+{
+    CloseVideo();
+    avfilter_graph_free(&m_audioGraph);
+}
+
+void BoardSource::CloseVideo()
+{
+    avfilter_graph_free(&m_videoGraph);
+    m_videoSink = nullptr;
+}
+
+int BoardSource::Build(AVFilterGraph** graph, AVFilterContext** sink, const std::string& desc,
+                       bool audio)
+{
+    *graph = avfilter_graph_alloc();
+    if (!*graph)
+        return AVERROR(ENOMEM);
+    (*graph)->nb_threads = 1;
+    const AVFilter* sinkFilter = avfilter_get_by_name(audio ? "abuffersink" : "buffersink");
+    int ret = avfilter_graph_create_filter(sink, sinkFilter, "out", nullptr, nullptr, *graph);
+    if (ret < 0)
+        return ret;
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!inputs)
+        return AVERROR(ENOMEM);
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = *sink;
+    inputs->pad_idx = 0;
+    inputs->next = nullptr;
+    AVFilterInOut* outputs = nullptr;
+    ret = avfilter_graph_parse_ptr(*graph, desc.c_str(), &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (ret < 0)
+        return ret;
+    return avfilter_graph_config(*graph, nullptr);
+}
+
+int BoardSource::OpenVideo(const EncodeSettings& s, std::int64_t startFrame)
+{
+    CloseVideo();
+    m_adjust = s.adjust;
+    const std::string rate = std::to_string(s.frameRate.num) + "/" + std::to_string(s.frameRate.den);
+    const int fontSize = s.height >= 400 ? 40 : 20;
+    std::string desc = "testsrc2=size=" + std::to_string(s.inputWidth) + "x" +
+                       std::to_string(s.inputHeight) + ":rate=" + rate;
+    if (s.width != s.inputWidth || s.height != s.inputHeight)
+        desc += ",crop=" + std::to_string(s.width) + ":" + std::to_string(s.height) + ":" +
+                std::to_string(s.windowX) + ":" + std::to_string(s.windowY);
+    desc += ",format=yuv420p";
+    desc += ",eq@adjust=brightness=" + Num(Brightness(m_adjust.brightness)) +
+            ":contrast=" + Num(Gain(m_adjust.contrast)) +
+            ":saturation=" + Num(Gain(m_adjust.saturation));
+    desc += ",hue@adjust=h=" + Num(HueDegrees(m_adjust.hue));
+    desc += ",drawtext=font=Mono:fontsize=" + std::to_string(fontSize) +
+            ":fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=4:x=(w-tw)/2:y=h-th-8" +
+            ":rate=" + rate + ":timecode=" + EscapeTimecode(TextFromFrames(startFrame, s.timecode));
+    desc += ",format=yuv420p";
+    const int ret = Build(&m_videoGraph, &m_videoSink, desc, false);
+    if (ret < 0)
+        CloseVideo();
+    return ret;
+}
+
+int BoardSource::OpenAudio(const EncodeSettings& s, int audioFrameSize)
+{
+    if (m_audioGraph)
+        return 0;
+    const bool mono = s.audioMode == 3;
+    const std::string desc = "sine=frequency=1000:beep_factor=4:sample_rate=" +
+                             std::to_string(s.sampleRate) +
+                             ",aformat=sample_fmts=s16:channel_layouts=" +
+                             (mono ? "mono" : "stereo");
+    int ret = Build(&m_audioGraph, &m_audioSink, desc, true);
+    if (ret < 0) {
+        avfilter_graph_free(&m_audioGraph);
+        return ret;
+    }
+    av_buffersink_set_frame_size(m_audioSink, static_cast<unsigned>(audioFrameSize));
+    return 0;
+}
+
+AVFrame* BoardSource::NextVideo()
+{
+    if (!m_videoSink)
+        return nullptr;
+    AVFrame* f = av_frame_alloc();
+    if (f && av_buffersink_get_frame(m_videoSink, f) < 0)
+        av_frame_free(&f);
+    return f;
+}
+
+AVFrame* BoardSource::NextAudio()
+{
+    if (!m_audioSink)
+        return nullptr;
+    AVFrame* f = av_frame_alloc();
+    if (f && av_buffersink_get_frame(m_audioSink, f) < 0)
+        av_frame_free(&f);
+    return f;
+}
+
+void BoardSource::Adjust(const PictureAdjust& a)
+{
+    if (!m_videoGraph || a == m_adjust)
+        return;
+    m_adjust = a;
+    char res[64];
+    avfilter_graph_send_command(m_videoGraph, "eq@adjust", "brightness",
+                                Num(Brightness(a.brightness)).c_str(), res, sizeof res, 0);
+    avfilter_graph_send_command(m_videoGraph, "eq@adjust", "contrast",
+                                Num(Gain(a.contrast)).c_str(), res, sizeof res, 0);
+    avfilter_graph_send_command(m_videoGraph, "eq@adjust", "saturation",
+                                Num(Gain(a.saturation)).c_str(), res, sizeof res, 0);
+    avfilter_graph_send_command(m_videoGraph, "hue@adjust", "h",
+                                Num(HueDegrees(a.hue)).c_str(), res, sizeof res, 0);
+}
+
+} // namespace board

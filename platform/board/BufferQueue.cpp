@@ -1,0 +1,129 @@
+#include "platform/board/BufferQueue.h"
+
+extern "C" {
+#include <libavutil/crc.h>
+}
+
+namespace board {
+
+BufferQueue::BufferQueue(std::function<void()> dataReady, std::size_t bufferSize)
+    : m_dataReady(std::move(dataReady)), m_bufferSize(bufferSize)
+{
+}
+
+BufferQueue::~BufferQueue()
+{
+    if (m_log)
+        std::fclose(m_log);
+}
+
+void BufferQueue::SetLog(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_log)
+        std::fclose(m_log);
+    m_log = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+}
+
+void BufferQueue::QueueLocked(std::uint32_t stream, bool& notify)
+{
+    auto& b = m_filling[stream];
+    if (!b || b->data.empty())
+        return;
+    b->desc.data = b->data.data();
+    b->desc.length = static_cast<std::uint32_t>(b->data.size());
+    b->desc.streamIndex = stream;
+    m_waiting.push_back(std::move(b));
+    ++m_queued;
+    if (!m_notifyOutstanding) {
+        m_notifyOutstanding = true;
+        notify = true;
+    }
+}
+
+void BufferQueue::Append(std::uint32_t stream, const std::uint8_t* data, std::size_t size)
+{
+    if (stream >= kStreams)
+        return;
+    bool notify = false;
+    {
+        std::lock_guard lock(m_mutex);
+        while (size > 0) {
+            auto& b = m_filling[stream];
+            if (!b) {
+                b = std::make_unique<Buffer>();
+                b->data.reserve(m_bufferSize);
+            }
+            const std::size_t n = std::min(size, m_bufferSize - b->data.size());
+            b->data.insert(b->data.end(), data, data + n);
+            data += n;
+            size -= n;
+            if (b->data.size() == m_bufferSize)
+                QueueLocked(stream, notify);
+        }
+    }
+    if (notify && m_dataReady)
+        m_dataReady();
+}
+
+void BufferQueue::Flush()
+{
+    bool notify = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::uint32_t s = 0; s < kStreams; ++s)
+            QueueLocked(s, notify);
+    }
+    if (notify && m_dataReady)
+        m_dataReady();
+}
+
+std::size_t BufferQueue::DiscardWaiting()
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t n = m_waiting.size();
+    m_waiting.clear();
+    for (auto& b : m_filling)
+        b.reset();
+    return n;
+}
+
+DriverBufferDesc* BufferQueue::Next()
+{
+    std::lock_guard lock(m_mutex);
+    m_notifyOutstanding = false;
+    if (m_waiting.empty())
+        return nullptr;
+    auto b = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    DriverBufferDesc* desc = &b->desc;
+    if (m_log) {
+        const AVCRC* table = av_crc_get_table(AV_CRC_32_IEEE_LE);
+        const std::uint32_t crc =
+            av_crc(table, 0xFFFFFFFFu, b->data.data(), b->data.size()) ^ 0xFFFFFFFFu;
+        std::fprintf(m_log, "%u %zu %08x\n", b->desc.streamIndex, b->data.size(), crc);
+        std::fflush(m_log);
+    }
+    m_held.emplace(desc, std::move(b));
+    return desc;
+}
+
+bool BufferQueue::Release(DriverBufferDesc* desc)
+{
+    std::lock_guard lock(m_mutex);
+    return m_held.erase(desc) == 1;
+}
+
+std::uint64_t BufferQueue::QueuedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queued;
+}
+
+std::size_t BufferQueue::HeldCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held.size();
+}
+
+} // namespace board

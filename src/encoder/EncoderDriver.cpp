@@ -1,0 +1,210 @@
+#include "src/encoder/EncoderDriver.h"
+
+#include "platform/win/DebugOutput.h"
+#include "platform/win/Registry.h"
+#include "src/encoder/EncoderParamIds.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ProgramFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path(ec) : exe.parent_path();
+}
+
+} // namespace
+
+std::string CEncoderDriver::DefaultDriverFileName()
+{
+    const fs::path folder = ProgramFolder();
+    // Beside the program, then the installed layout (bin/ and lib/kivostream/), then the board
+    // of the build tree this program was built in.
+    std::vector<fs::path> candidates{folder / kBoardFileName,
+                                     folder / ".." / "lib" / "kivostream" / kBoardFileName};
+#ifdef KIV_BOARD_BUILD_PATH
+    candidates.emplace_back(KIV_BOARD_BUILD_PATH);
+#endif
+    std::error_code ec;
+    for (const auto& c : candidates)
+        if (fs::exists(c, ec))
+            return c.lexically_normal().string();
+    return candidates.front().string();
+}
+
+std::string CEncoderDriver::DriverFileName()
+{
+    const auto value = win::RegQueryString(win::HKEY_LOCAL_MACHINE, kRegistryKey, kRegistryValue);
+    if (!value || value->empty())
+        return DefaultDriverFileName();
+    fs::path p(*value);
+    if (p.is_relative())
+        p = ProgramFolder() / p;
+    return p.string();
+}
+
+CEncoderDriver::~CEncoderDriver()
+{
+    Close();
+}
+
+bool CEncoderDriver::Open(const std::string& fileName)
+{
+    Close();
+    win::HDRVR driver = win::OpenDriver(fileName, {}, ENC_DRIVER_OPEN_ARG);
+    if (!driver)
+        return false;
+    auto release = reinterpret_cast<QbxReleaseBufferFn>(
+        win::GetDriverEntry(driver, QBX_RELEASE_BUFFER_ENTRY));
+    if (!release) {
+        win::OutputDebugString("Encoder driver " + fileName + " has no " +
+                               QBX_RELEASE_BUFFER_ENTRY + " entry");
+        win::CloseDriver(driver, 0, 0);
+        return false;
+    }
+    m_driver = driver;
+    m_release = release;
+    m_instance = -1;
+    return true;
+}
+
+void CEncoderDriver::Close()
+{
+    if (!m_driver)
+        return;
+    win::CloseDriver(m_driver, m_instance, 0);
+    m_driver = nullptr;
+    m_release = nullptr;
+    m_instance = -1;
+}
+
+std::int32_t CEncoderDriver::Send(std::uint32_t msg, std::intptr_t lParam1, std::intptr_t lParam2)
+{
+    if (!m_driver)
+        return -1;
+    return static_cast<std::int32_t>(win::SendDriverMessage(m_driver, msg, lParam1, lParam2));
+}
+
+std::int32_t CEncoderDriver::OpenInstance(win::HWND notifyWindow)
+{
+    m_openBlock = EncoderOpenBlock{};
+    m_openBlock.notifyWindow = notifyWindow;
+    m_instance = Send(ENC_DRV_OPEN_INSTANCE, ENC_OPEN_INSTANCE_ARG,
+                      reinterpret_cast<std::intptr_t>(&m_openBlock));
+    return m_instance;
+}
+
+std::uint16_t CEncoderDriver::CompleteOpen(std::uint16_t* stateWord, std::int32_t openValues[3])
+{
+    QueryState(stateWord);
+    if (GetVersion() > kOpenValuesVersion) {
+        GetParam(ENC_PARAM_OPEN_VALUE_1, &openValues[0]);
+        GetParam(ENC_PARAM_OPEN_VALUE_2, &openValues[1]);
+        GetParam(ENC_PARAM_OPEN_VALUE_3, &openValues[2]);
+    }
+    Control(ENC_CTL_STOP);
+    QueryState(stateWord);
+    SetParam(ENC_PARAM_OPEN_SETUP_2, 1);
+    SetParam(ENC_PARAM_OPEN_SETUP_1, 1);
+    return *stateWord;
+}
+
+std::int32_t CEncoderDriver::QueryState(std::uint16_t* state)
+{
+    return Send(ENC_DRV_QUERY, PackInstanceArg(ENC_QUERY_STATE, m_instance),
+                reinterpret_cast<std::intptr_t>(state));
+}
+
+std::int32_t CEncoderDriver::QueryTimecode(std::uint32_t* packedSmpte)
+{
+    return Send(ENC_DRV_QUERY, PackInstanceArg(ENC_QUERY_TIMECODE, m_instance),
+                reinterpret_cast<std::intptr_t>(packedSmpte));
+}
+
+std::int32_t CEncoderDriver::Control(std::uint16_t subCode, const EncoderStartBlock* block)
+{
+    const std::intptr_t arg = subCode == ENC_CTL_RECORD ? reinterpret_cast<std::intptr_t>(block) : 0;
+    return Send(ENC_DRV_CONTROL, PackInstanceArg(subCode, m_instance), arg);
+}
+
+std::int32_t CEncoderDriver::BoardCommand(std::uint16_t command)
+{
+    return Send(ENC_DRV_BOARD_COMMAND, static_cast<std::intptr_t>(command) << 16, 0);
+}
+
+std::int32_t CEncoderDriver::SetParam(std::uint16_t id, std::int32_t value)
+{
+    return Send(ENC_DRV_SET_PARAM, PackInstanceArg(id, m_instance), value);
+}
+
+std::int32_t CEncoderDriver::GetParam(std::uint16_t id, std::int32_t* answer)
+{
+    return Send(ENC_DRV_GET_PARAM, PackInstanceArg(id, m_instance),
+                reinterpret_cast<std::intptr_t>(answer));
+}
+
+std::int32_t CEncoderDriver::SetVideoAdjust(const VideoAdjustBlock& block)
+{
+    return Send(ENC_DRV_SET_PARAM, PackInstanceArg(ENC_PARAM_VIDEO_ADJUST_BLOCK, m_instance),
+                reinterpret_cast<std::intptr_t>(&block));
+}
+
+std::int32_t CEncoderDriver::GetVideoAdjust(VideoAdjustBlock* block)
+{
+    return Send(ENC_DRV_GET_PARAM, PackInstanceArg(ENC_PARAM_VIDEO_ADJUST_BLOCK, m_instance),
+                reinterpret_cast<std::intptr_t>(block));
+}
+
+void CEncoderDriver::ReportError(std::int32_t code)
+{
+    Send(ENC_DRV_REPORT_ERROR, code, 0);
+}
+
+void CEncoderDriver::CallBack()
+{
+    Send(ENC_DRV_CALL_BACK, m_instance, 0);
+}
+
+std::uint16_t CEncoderDriver::GetVersion()
+{
+    return static_cast<std::uint16_t>(Send(ENC_DRV_GET_VERSION, 0, 0) & 0xFFFF);
+}
+
+DriverBufferDesc* CEncoderDriver::NextBuffer()
+{
+    if (!m_driver)
+        return nullptr;
+    return reinterpret_cast<DriverBufferDesc*>(
+        win::SendDriverMessage(m_driver, ENC_DRV_NEXT_BUFFER, m_instance, 0));
+}
+
+void CEncoderDriver::ReleaseBuffer(DriverBufferDesc* desc)
+{
+    if (m_release && desc)
+        m_release(desc);
+}
+
+int CEncoderDriver::FetchBuffers(const std::function<bool(const DriverBufferDesc&)>& use)
+{
+    int fetched = 0;
+    while (DriverBufferDesc* desc = NextBuffer()) {
+        ++fetched;
+        bool goOn = false;
+        try {
+            goOn = use(*desc);
+        } catch (...) {
+            ReleaseBuffer(desc);
+            throw;
+        }
+        ReleaseBuffer(desc);
+        if (!goOn)
+            break;
+    }
+    return fetched;
+}
