@@ -6,9 +6,25 @@
 #include <QStringList>
 #include <QThread>
 
+#include "platform/win/Window.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
 namespace gui {
 
 namespace {
+
+constexpr win::UINT kRunOnGuiThread = win::WM_USER + 0x7F0;
+
+// A window of the GUI thread that runs requests from other threads.
+std::unique_ptr<win::Window>& GuiWindow()
+{
+    static std::unique_ptr<win::Window> window;
+    return window;
+}
+std::atomic<win::HWND> g_guiWindow{0};
 
 template <typename Result, typename Fn>
 Result OnGuiThread(Fn fn)
@@ -17,8 +33,12 @@ Result OnGuiThread(Fn fn)
     if (!app || QThread::currentThread() == app->thread())
         return fn();
     Result result{};
-    QMetaObject::invokeMethod(app, [&result, &fn] { result = fn(); },
-                              Qt::BlockingQueuedConnection);
+    // Carried by the message layer rather than a Qt queued call: a GUI thread that is itself
+    // waiting in SendMessage on the asking thread still serves it, so the two cannot deadlock.
+    const std::function<void()> call = [&result, &fn] { result = fn(); };
+    if (const win::HWND hwnd = g_guiWindow.load(); hwnd && win::SendMessage(hwnd, kRunOnGuiThread, 0, 0, call))
+        return result;
+    QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -151,11 +171,22 @@ bool InstallBoxHandlers()
         win::SetBoxHandler({});
         return false;
     }
+    if (!GuiWindow()) {
+        GuiWindow() = std::make_unique<win::Window>([](const win::Message& msg) -> win::LRESULT {
+            if (msg.message != kRunOnGuiThread)
+                return 0;
+            std::any_cast<const std::function<void()>&>(msg.payload)();
+            return 1;
+        });
+        g_guiWindow = GuiWindow()->Handle();
+    }
     return true;
 }
 
 void RemoveBoxHandlers()
 {
+    g_guiWindow = 0;
+    GuiWindow().reset();
     win::SetBoxHandler({});
     win::SetFileDialogHandler({});
 }

@@ -2,6 +2,7 @@
 
 #include "src/app/GuiBoxes.h"
 
+#include "platform/win/MessageThread.h"
 #include "platform/win/ScriptedBoxes.h"
 
 #include <QApplication>
@@ -73,6 +74,53 @@ TEST(GuiBoxes, BoxFromAnotherThreadIsShownOnTheGuiThread)
     EXPECT_TRUE(shownOnGuiThread.load());
     EXPECT_EQ(shownText, QStringLiteral("File Already Exists"));
     EXPECT_EQ(shownCaption, QStringLiteral("Kivostream Pro"));
+}
+
+TEST(GuiBoxes, BoxFromAThreadTheGuiThreadIsWaitingOnIsStillShown)
+{
+    // The GUI thread sends to a worker thread whose handler asks for a box: the GUI thread must
+    // show it while it waits, or the two threads wait for each other for ever.
+    class BoxThread : public win::MessageThread {
+    public:
+        std::atomic<win::HWND> hwnd{0};
+
+    protected:
+        bool InitInstance() override
+        {
+            m_window = std::make_unique<win::Window>([](const win::Message&) -> win::LRESULT {
+                return win::MessageBox("Disk full -- recording terminated", "Disk full", win::MB_OK);
+            });
+            hwnd = m_window->Handle();
+            return true;
+        }
+        int ExitInstance() override
+        {
+            m_window.reset();
+            return 0;
+        }
+
+    private:
+        std::unique_ptr<win::Window> m_window;
+    };
+
+    ASSERT_TRUE(gui::InstallBoxHandlers());
+    QString shownCaption;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownCaption = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(10);
+    BoxThread thread;
+    thread.Resume();
+    ASSERT_TRUE(thread.WaitUntilRunning(5000));
+    EXPECT_EQ(win::SendMessage(thread.hwnd, win::WM_USER + 1), win::IDOK);
+    EXPECT_EQ(shownCaption, QStringLiteral("Disk full"));
+    thread.Quit();
+    thread.Join(5000);
+    gui::RemoveBoxHandlers();
 }
 
 } // namespace
