@@ -94,12 +94,15 @@ void CWindowDisplayType::OnSpinDeltaPos(IParamSpin* spin, IParamSpin* partner,
             notification->iDelta = lower - notification->iPos;
         else if (p > upper)
             notification->iDelta = upper - notification->iPos;
+        // The partner makes room for where this spin really lands, and never
+        // leaves its own range.
+        const int landed = notification->iPos + notification->iDelta;
         int partnerLower = 0;
         int partnerUpper = 0;
         partner->GetRange(partnerLower, partnerUpper);
         const int m = std::max(upper, partnerUpper);
-        if (partner->GetPos() + p > m)
-            partner->SetPos(m - p);
+        if (partner->GetPos() + landed > m)
+            partner->SetPos(std::max(partnerLower, m - landed));
     } catch (...) {
     }
 }
