@@ -6,11 +6,14 @@
 #include "src/params/DefaultSettingsTable.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +54,40 @@ bool CanOpen(const std::string& path)
 {
     QFile file(ToQt(path));
     return file.open(QIODevice::ReadOnly);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Writes a temporary file beside path and renames it over path once every
+// byte is on disk, so that a failure leaves the old file as it was. (Qt's
+// QSaveFile can report success after a short write, so the writes are checked
+// here one by one.)
+bool WriteFileReplacing(const std::string& path, const char* data, std::size_t size)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    bool ok = WriteAll(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 } // namespace
@@ -175,14 +212,7 @@ bool CMpegDefaultFile::WriteContents(const std::string& path, const ECLRECORD& r
     std::memcpy(bytes.data() + kVersionOffset, &version, sizeof version);
     std::memcpy(bytes.data() + kRecordOffset, &record, sizeof record);
 
-    QSaveFile file(ToQt(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 int CMpegDefaultFile::ReadContents(const std::string& path, bool report)
