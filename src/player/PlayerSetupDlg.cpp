@@ -53,7 +53,11 @@ CPlayerSetupDlg::CPlayerSetupDlg(QWidget* parent) : QDialog(parent)
             w->setProperty(kIdProperty, id);
     };
     const auto label = [&](const char* text, int x, int y, int width, int height) {
-        place(new QLabel(QString::fromLatin1(text), this), 0, x, y, width, height);
+        auto* l = new QLabel(QString::fromLatin1(text), this);
+        place(l, 0, x, y, width, height);
+        // A font wider than the one the layout was made for must not cut the text.
+        if (l->width() < l->sizeHint().width())
+            l->resize(l->sizeHint().width(), l->height());
     };
     const auto edit = [&](int id, int x, int y, int width, int height) {
         place(new QLineEdit(this), id, x, y, width, height);
