@@ -32,21 +32,30 @@ bool IsMpegAudio(const AVStream* st)
            (id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3);
 }
 
-// MPEG-1 system, Video CD or MPEG-2 program, from the pack headers.
+// MPEG-1 system, Video CD or MPEG-2 program, from the first pack. A Video CD track opens with a
+// pack that holds only the video system header and padding, or is cut in 2324-byte packs.
 std::int32_t ProgramStreamType(const char* path)
 {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return RTD_FILE_SYSTEM;
-    unsigned char head[5] = {};
+    unsigned char head[64] = {};
     unsigned char second[4] = {};
-    const bool haveHead = std::fread(head, 1, sizeof head, f) == sizeof head;
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
     const bool haveSecond = std::fseek(f, kVcdPackSize, SEEK_SET) == 0 &&
                             std::fread(second, 1, sizeof second, f) == sizeof second;
     std::fclose(f);
-    static const unsigned char packStart[4] = {0, 0, 1, 0xBA};
-    if (!haveHead || std::memcmp(head, packStart, 4) != 0) return RTD_FILE_SYSTEM;
+    const auto startCode = [](const unsigned char* p, unsigned char code) {
+        return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
+    };
+    if (got < 16 || !startCode(head, 0xBA)) return RTD_FILE_SYSTEM;
     if ((head[4] & 0xC0) == 0x40) return RTD_FILE_PROGRAM;
-    if (haveSecond && std::memcmp(second, packStart, 4) == 0) return RTD_FILE_VCD;
+    if (haveSecond && startCode(second, 0xBA)) return RTD_FILE_VCD;
+    constexpr std::size_t kMpeg1PackHeader = 12;
+    if (startCode(head + kMpeg1PackHeader, 0xBB)) {
+        const std::size_t next =
+            kMpeg1PackHeader + 6 + (head[kMpeg1PackHeader + 4] << 8 | head[kMpeg1PackHeader + 5]);
+        if (next + 4 <= got && startCode(head + next, 0xBE)) return RTD_FILE_VCD;
+    }
     return RTD_FILE_SYSTEM;
 }
 
@@ -58,6 +67,12 @@ int GopDropFlag(const AVPacket* pkt)
         if (p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB8) return (p[4] & 0x80) ? 1 : 0;
     }
     return -1;
+}
+
+// Decoding times: every picture has its slot, while presentation times may be left out.
+std::int64_t PacketTime(const AVPacket* pkt)
+{
+    return pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
 }
 
 std::int64_t FileSize(AVFormatContext* fmt)
@@ -94,7 +109,7 @@ RTDRESULT ProbeFile(const char* path, FileFacts& facts)
     if (!path || !*path) return Fail(RTD_ERR_PARAM, "rtdFileInfo: no file name");
     AVFormatContext* raw = nullptr;
     if (int err = avformat_open_input(&raw, path, nullptr, nullptr); err < 0)
-        return Fail(RTD_ERR_FILE,
+        return Fail(err == AVERROR_INVALIDDATA ? RTD_ERR_FORMAT : RTD_ERR_FILE,
                     std::string("rtdFileInfo: cannot open ") + path + ": " + AvErrorText(err));
     FormatPtr fmt(raw);
     if (int err = avformat_find_stream_info(fmt.get(), nullptr); err < 0)
@@ -162,8 +177,8 @@ RTDRESULT ProbeFile(const char* path, FileFacts& facts)
             ++pictures;
             continue;
         }
-        if (pkt->pts != AV_NOPTS_VALUE && (first == AV_NOPTS_VALUE || pkt->pts < first))
-            first = pkt->pts;
+        const std::int64_t ts = PacketTime(pkt.get());
+        if (ts != AV_NOPTS_VALUE && (first == AV_NOPTS_VALUE || ts < first)) first = ts;
         if (++n >= kHeadPackets) break;
     }
     av_packet_unref(pkt.get());
@@ -177,8 +192,9 @@ RTDRESULT ProbeFile(const char* path, FileFacts& facts)
     const std::int64_t tailStart = size > kTailBytes ? size - kTailBytes : 0;
     if (av_seek_frame(fmt.get(), -1, tailStart, AVSEEK_FLAG_BYTE) >= 0) {
         while (av_read_frame(fmt.get(), pkt.get()) >= 0) {
-            if (pkt->stream_index == timing && pkt->pts != AV_NOPTS_VALUE) {
-                const std::int64_t last = pkt->pts + (pkt->duration > 0 ? pkt->duration : frameTicks);
+            const std::int64_t ts = PacketTime(pkt.get());
+            if (pkt->stream_index == timing && ts != AV_NOPTS_VALUE) {
+                const std::int64_t last = ts + (pkt->duration > 0 ? pkt->duration : frameTicks);
                 if (end == AV_NOPTS_VALUE || last > end) end = last;
             }
             av_packet_unref(pkt.get());

@@ -316,12 +316,14 @@ void Playback::Shown(std::int64_t position)
 
 std::int64_t Playback::FramePosition(const AVFrame* frame)
 {
-    const std::int64_t ts = frame->best_effort_timestamp;
-    if (m_countFrames || ts == AV_NOPTS_VALUE) return m_lastPosition + 1;
+    // Pictures come out in display order, so each is one on from the last at least: a picture
+    // without a time stamp of its own, or with a guessed one, follows the one before.
+    const std::int64_t next = m_lastPosition + 1;
+    const std::int64_t ts = frame->pts;
+    if (m_countFrames || ts == AV_NOPTS_VALUE) return next;
     if (m_startPts == AV_NOPTS_VALUE) m_startPts = ts;
     const AVRational tb = m_fmt->streams[m_videoIndex]->time_base;
-    return std::max<std::int64_t>(
-        0, av_rescale_q_rnd(ts - m_startPts, tb, av_inv_q(m_rate), AV_ROUND_NEAR_INF));
+    return std::max(next, av_rescale_q_rnd(ts - m_startPts, tb, av_inv_q(m_rate), AV_ROUND_NEAR_INF));
 }
 
 std::int64_t Playback::PacketPosition(const AVPacket* pkt)
