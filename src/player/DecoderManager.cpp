@@ -2,6 +2,7 @@
 
 #include "platform/win/MessageBox.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace {

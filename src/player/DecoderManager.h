@@ -15,7 +15,6 @@
 
 #include <mutex>
 #include <string>
-#include <type_traits>
 
 class CTimeCode;
 
