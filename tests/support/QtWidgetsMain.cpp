@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    // Widget tests run offscreen, also when CTest lists them at build time without the
-    // test environment.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // Test discovery at build time runs without ctest's environment; with no display, offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
