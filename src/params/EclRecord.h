@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+class IEncoderControl;
+
 // One clip: a fixed 1192-byte record of text fields and little-endian 32-bit
 // integers, with no padding. It is the clip table's row, the record of clip
 // list and default-settings files and an undo step's payload, so it is copied
@@ -127,6 +129,12 @@ struct ECLRECORD {
     // 1 when any clip field differs (texts compared exactly, case-sensitive),
     // else 0. A missing record counts as different.
     static int ClipFieldsDiffer(const ECLRECORD* a, const ECLRECORD* b);
+
+    // Sends every encoder parameter that applies to this clip in a fixed
+    // order, then (unless "APPEND") cues the encoder and lets the board settle
+    // for a second, and leaves it "WAITING...". 1 when applied, 0 when the cue
+    // was refused or there is no encoder. Refused parameters do not stop it.
+    int ApplyToEncoder(IEncoderControl* encoder) const;
 };
 
 static_assert(sizeof(ECLRECORD) == 1192);

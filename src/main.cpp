@@ -1,0 +1,23 @@
+// Kivostream Pro: the MPEG encoding station.
+
+#include "src/app/KivApp.h"
+
+#include "platform/win/Window.h"
+
+#include <QApplication>
+
+// The encoder board plugin resolves this entry from the executable when it is loaded, so it must
+// be linked in and exported even though nothing here calls it.
+[[gnu::used]] static auto* const kPostEntry = &KivPostMessage;
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
+    CKivApp app(QApplication::arguments());
+    if (!app.InitInstance())
+        return 1;
+    const int code = QApplication::exec();
+    const int exitCode = app.ExitInstance();
+    return code != 0 ? code : exitCode;
+}

@@ -1,0 +1,258 @@
+#include "src/params/MpegDefaultFile.h"
+
+#include "platform/win/MessageBox.h"
+#include "platform/win/Profile.h"
+#include "src/params/DefaultRecord.h"
+#include "src/params/DefaultSettingsTable.h"
+
+#include <QFile>
+
+#include <array>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// {C3A34540-9C0C-11D1-B507-AF0957BFE403} in binary GUID layout.
+constexpr std::array<unsigned char, 16> kFormatGuid{0x40, 0x45, 0xa3, 0xc3, 0x0c, 0x9c, 0xd1, 0x11,
+                                                    0xb5, 0x07, 0xaf, 0x09, 0x57, 0xbf, 0xe4, 0x03};
+constexpr std::size_t kVersionOffset = 16;
+constexpr std::size_t kRecordOffset = 20;
+static_assert(kRecordOffset + sizeof(ECLRECORD) == CMpegDefaultFile::kFileSize);
+
+constexpr const char* kProfileSection = "TAVORINEX DEFAULT";
+constexpr const char* kProfileKey = "LAST DRIVER DEFAULT";
+constexpr const char* kUntitled = "UNTITLED";
+constexpr const char* kFilter = "MPEG Default (*.mdd)|*.mdd|All Files| *.*";
+constexpr const char* kApplicationCaption = "Kivostream Pro";
+
+std::string_view FileNameOf(std::string_view path)
+{
+    const std::size_t last = path.find_last_of("\\/");
+    return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+std::string BaseNameOf(std::string_view path)
+{
+    std::string_view name = FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string_view::npos)
+        name = name.substr(0, dot);
+    return std::string(name);
+}
+
+QString ToQt(const std::string& path)
+{
+    return QString::fromStdString(path);
+}
+
+bool CanOpen(const std::string& path)
+{
+    QFile file(ToQt(path));
+    return file.open(QIODevice::ReadOnly);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Writes a temporary file beside path and renames it over path once every
+// byte is on disk, so that a failure leaves the old file as it was. (Qt's
+// QSaveFile can report success after a short write, so the writes are checked
+// here one by one.)
+bool WriteFileReplacing(const std::string& path, const char* data, std::size_t size)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    bool ok = WriteAll(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+} // namespace
+
+CMpegDefaultFile::CMpegDefaultFile(IDefaultSettingsTable* table) : m_pTable(table)
+{
+    LoadLastDefault();
+}
+
+std::string CMpegDefaultFile::TitleOf(std::string_view path)
+{
+    std::string title = BaseNameOf(path);
+    if (title.size() > 20)
+        title.resize(20);
+    return title;
+}
+
+void CMpegDefaultFile::UseBuiltIn()
+{
+    m_strPath = std::string(kBuiltInName);
+    FillDefaultRecord(&m_record);
+    ApplyDefault(m_record);
+    m_bBuiltIn = 1;
+}
+
+void CMpegDefaultFile::LoadLastDefault()
+{
+    const std::string path = win::GetProfileString(kProfileSection, kProfileKey, std::string(kBuiltInName));
+    // A file that cannot be read stands aside for the built-in set, so that a
+    // later Save cannot overwrite a file this version does not understand.
+    if (path == kBuiltInName || !CanOpen(path) || !ReadContents(path, false)) {
+        UseBuiltIn();
+        return;
+    }
+    m_strPath = path;
+    ApplyDefault(m_record);
+}
+
+void CMpegDefaultFile::NewDefault()
+{
+    UseBuiltIn();
+}
+
+int CMpegDefaultFile::OpenDefault()
+{
+    win::FileDialogRequest request;
+    request.open = true;
+    request.title = "Open MPEG Default";
+    request.initialPath = (m_strPath == kBuiltInName || m_strPath == kUntitled) ? std::string() : m_strPath;
+    request.defaultExtension = "mdd";
+    request.filter = kFilter;
+    request.overwritePrompt = false;
+    const std::optional<std::string> chosen = win::ShowFileDialog(request);
+    if (!chosen || chosen->empty())
+        return 0;
+    if (!ReadContents(*chosen, true))
+        return 0;
+    m_strPath = *chosen;
+    ApplyDefault(m_record);
+    return 1;
+}
+
+int CMpegDefaultFile::SaveDefault()
+{
+    if (m_bBuiltIn)
+        return SaveDefaultAs();
+    ECLRECORD parameters = m_record;
+    if (m_pTable != nullptr)
+        m_pTable->GetCurrentParameters(&parameters);
+    if (!WriteContents(m_strPath, parameters))
+        return 0;
+    m_record = parameters;
+    return ApplyDefault(m_record);
+}
+
+int CMpegDefaultFile::SaveDefaultAs()
+{
+    std::string proposal = m_bBuiltIn ? std::string(kUntitled) : m_strPath;
+    for (;;) {
+        win::FileDialogRequest request;
+        request.open = false;
+        request.title = "Save As MPEG Default";
+        request.initialPath = proposal;
+        request.defaultExtension = "mdd";
+        request.filter = kFilter;
+        const std::optional<std::string> chosen = win::ShowFileDialog(request);
+        if (!chosen || chosen->empty())
+            return 0;
+        std::string path = *chosen;
+        // Judged on the file name alone: folders such as ~/.config hold a dot.
+        if (FileNameOf(path).find('.') == std::string_view::npos)
+            path += ".mdd";
+        if (BaseNameOf(path) == kBuiltInName) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "The file name %s is reserved for the Velquor default MPEG settings.\n"
+                          "Please enter a different filename.",
+                          std::string(kBuiltInName).c_str());
+            win::MessageBox(text, kApplicationCaption, win::MB_OK);
+            proposal.clear();
+            continue;
+        }
+        ECLRECORD parameters = m_record;
+        if (m_pTable != nullptr)
+            m_pTable->GetCurrentParameters(&parameters);
+        if (!WriteContents(path, parameters))
+            return 0;
+        m_record = parameters;
+        m_strPath = path;
+        ApplyDefault(m_record);
+        m_bBuiltIn = 0;
+        return 1;
+    }
+}
+
+bool CMpegDefaultFile::WriteContents(const std::string& path, const ECLRECORD& record)
+{
+    std::array<char, kFileSize> bytes{};
+    std::memcpy(bytes.data(), kFormatGuid.data(), kFormatGuid.size());
+    // Always the version this program writes, whatever version was read.
+    const std::int32_t version = kVersion;
+    std::memcpy(bytes.data() + kVersionOffset, &version, sizeof version);
+    std::memcpy(bytes.data() + kRecordOffset, &record, sizeof record);
+
+    return WriteFileReplacing(path, bytes.data(), bytes.size());
+}
+
+int CMpegDefaultFile::ReadContents(const std::string& path, bool report)
+{
+    QFile file(ToQt(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.read(static_cast<qint64>(kFileSize));
+    file.close();
+
+    if (bytes.size() < static_cast<qsizetype>(kFormatGuid.size())
+        || std::memcmp(bytes.constData(), kFormatGuid.data(), kFormatGuid.size()) != 0) {
+        if (report) {
+            const std::string text = "The file " + path + " is not a Tavorinex default file";
+            win::MessageBox(text, "FILE OPEN ERROR", win::MB_OK);
+        }
+        return 0;
+    }
+    if (bytes.size() < static_cast<qsizetype>(kRecordOffset))
+        return 0;
+    std::int32_t version = 0;
+    std::memcpy(&version, bytes.constData() + kVersionOffset, sizeof version);
+    if (version >= 2) {
+        char text[80];
+        std::snprintf(text, sizeof text, "The file version %d is newer then this software.", version);
+        win::MessageBox(text, "Version Error", win::MB_OK);
+        return 0;
+    }
+    if (bytes.size() != static_cast<qsizetype>(kFileSize))
+        return 0;
+    std::memcpy(&m_record, bytes.constData() + kRecordOffset, sizeof m_record);
+    m_nVersion = version;
+    m_bBuiltIn = 0;
+    return 1;
+}
+
+int CMpegDefaultFile::ApplyDefault(const ECLRECORD& record)
+{
+    m_strTitle = TitleOf(m_strPath);
+    if (m_pTable != nullptr)
+        m_pTable->SetTemplateRecord(record, m_strTitle);
+    return win::WriteProfileString(kProfileSection, kProfileKey, m_strPath) ? 1 : 0;
+}

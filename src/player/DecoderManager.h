@@ -1,0 +1,62 @@
+#pragma once
+// The one player interface: file playback for the viewer panel and the live preview the
+// encoder feeds. The decoder board is the back-end; on it step, jump, seek and the video window
+// do nothing and there is no player state to report.
+//
+// Called from the user-interface thread and the encoder thread: one lock serialises the calls,
+// and no message box is shown while it is held.
+
+#include "src/player/LivePreviewFormat.h"
+#include "src/player/OptibaseDecoder.h"
+
+#include "platform/win/WinTypes.h"
+
+#include <QRect>
+
+#include <mutex>
+#include <string>
+
+class CTimeCode;
+
+class CDecoderManager {
+public:
+    CDecoderManager();
+    virtual ~CDecoderManager() = default;
+    CDecoderManager(const CDecoderManager&) = delete;
+    CDecoderManager& operator=(const CDecoderManager&) = delete;
+
+    // The window, rectangle and audible flag are for a back-end that draws into a window.
+    bool Open(std::string path, win::HWND videoWindow, const QRect& windowRect, bool audible);
+    void Close();
+    void Play();
+    void Pause();
+    void Stop();
+    void GoToStart();
+    void GoToEnd();
+    void StepForward() {}
+    void StepBackward() {}
+    void JumpForward() {}
+    void JumpBackward() {}
+    void SeekToFrame(int) {}
+    int GetPosition(CTimeCode& out);
+    int GetLength(CTimeCode& out);
+    void StartLivePreview(const LivePreviewFormat& encoder);
+    void PlayBuffer(const void* data, int length);
+    void SetVideoWindow(win::HWND, const QRect&) {}
+    void RefreshVideo() {}
+    bool IsActive();
+    bool IsPlayingOrPaused() { return IsActive(); }
+    bool IsPlaying();
+    bool IsIdle();
+    // 0 closed, 1 stopped, 2 paused, 3 running; the board reports none.
+    int GetFilterState() { return 0; }
+    bool IsPal();
+
+private:
+    // Runs one board operation under the lock, then shows what it has to report.
+    template <class F>
+    auto Locked(F&& operation);
+
+    std::mutex m_lock;
+    COptibaseDecoder m_board;
+};
