@@ -6,6 +6,10 @@
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncodingFlags.h"
 #include "tests/platform/board/StreamCheck.h"
+#include "src/params/ApplyToEncoder.h"
+#include "src/params/DefaultRecord.h"
+#include "src/params/EclRecord.h"
+#include "src/params/RecordText.h"
 
 #include <QJsonArray>
 
@@ -238,3 +242,74 @@ TEST_F(BoardEncoderTest, ADriverErrorAbortsTheEncode)
 }
 
 } // namespace
+
+// A clip record applied through its parameter types shapes the stream the board writes.
+struct AppliedCase {
+    const char* name;
+    const char* videoType;
+    const char* multiplexer;
+    const char* videoFormat;
+    int width, height, videoBitrate;
+    const char* codec;
+    const char* frameRate;
+};
+
+void PrintTo(const AppliedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const AppliedCase kApplied[] = {
+    {"Mpeg1PalSif", "MPEG 1", "System", "PAL", 352, 288, 1500000, "mpeg1video", "25/1"},
+    {"Mpeg2NtscD1", "MPEG 2", "Program", "NTSC", 720, 480, 6000000, "mpeg2video", "30000/1001"},
+};
+
+class AppliedRecords : public BoardEncoderTest,
+                       public ::testing::WithParamInterface<AppliedCase> {};
+
+TEST_P(AppliedRecords, StreamHasTheSizeRateAndBitRateTheRecordAsked)
+{
+    const AppliedCase& c = GetParam();
+    OpenBoard();
+    ECLRECORD record;
+    FillDefaultRecord(&record);
+    SetRecordText(record.szClipName, "clip");
+    SetRecordText(record.szVideoType, c.videoType);
+    SetRecordText(record.szMultiplexer, c.multiplexer);
+    SetRecordText(record.szVideoFormat, c.videoFormat);
+    record.nWindowHorzSize = c.width;
+    record.nMpeg2HorizontalResolution = c.width;
+    record.nWindowVertSize = c.height;
+    record.nVideoBitrate = c.videoBitrate;
+    record.nTargetVideoBitrate = c.videoBitrate;
+    if (std::string(c.videoType) == "MPEG 2") {
+        record.nVbvSize = 1835008;
+        record.nVbvInitial = 1835008;
+    }
+    const CueSettleWait previous = SetCueSettleWait([](std::uint32_t) {});
+    int applied = 0;
+    host->Run([&] { applied = record.ApplyToEncoder(&encoder); });
+    SetCueSettleWait(previous);
+    ASSERT_NE(applied, 0);
+    ASSERT_EQ(encoder.OpenOutput(Path("clip")), 0);
+    RecordFor(90);
+    StopAndWait();
+
+    const QJsonObject probe = Probe(Path("clip.mpg"));
+    QJsonObject video;
+    for (const auto& s : probe["streams"].toArray())
+        if (s.toObject()["codec_type"].toString() == "video")
+            video = s.toObject();
+    ASSERT_FALSE(video.isEmpty());
+    EXPECT_EQ(video["codec_name"].toString().toStdString(), c.codec);
+    EXPECT_EQ(video["width"].toInt(), c.width);
+    EXPECT_EQ(video["height"].toInt(), c.height);
+    EXPECT_EQ(video["r_frame_rate"].toString().toStdString(), c.frameRate);
+    // The sequence header carries the rate the encoder was given.
+    const double bitRate = video["bit_rate"].toString().toDouble();
+    EXPECT_NEAR(bitRate, c.videoBitrate, c.videoBitrate * 0.05) << video["bit_rate"].toString().toStdString();
+    EXPECT_EQ(CompareWithLog(log, {Path("clip.mpg")}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheParameterTypes, AppliedRecords, ::testing::ValuesIn(kApplied),
+                         [](const auto& info) { return std::string(info.param.name); });
