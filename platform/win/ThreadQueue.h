@@ -4,6 +4,8 @@
 
 #include "platform/win/Window.h"
 
+#include <QObject>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,6 +30,13 @@ struct ThreadQueue {
     std::condition_variable cv; // an incoming message arrived, or one of ours was answered
     std::deque<std::shared_ptr<SentMessage>> incoming;
     bool alive = true;
+
+    // Messages posted to any window of the thread, in one queue so that they are handled in the
+    // order they were posted, across windows as well as per window.
+    std::mutex postMutex;
+    std::deque<Message> posted;
+    bool wakePending = false;
+    QObject* dispatcher = nullptr; // made on the thread's first window; lives as long as the process
 };
 
 // The calling thread's queue, made on first use and closed when the thread ends.

@@ -16,8 +16,6 @@ namespace win {
 struct Window::Impl {
     std::mutex mutex;
     Window* self = nullptr; // null once the window has gone
-    std::deque<Message> posted;
-    bool wakePending = false;
     std::shared_ptr<ThreadQueue> owner;
     std::map<int, WPARAM> timers; // Qt timer id -> our id
     Handler handler;             // used on the owner thread only
@@ -59,6 +57,51 @@ struct WindowAccess {
     static LRESULT Dispatch(Window* w, const Message& msg) { return w->WindowProc(msg); }
 };
 
+namespace {
+
+// Delivers the messages posted to a thread's windows, on that thread.
+class PostedDispatcher : public QObject {
+public:
+    explicit PostedDispatcher(ThreadQueue* queue) : m_queue(queue) {}
+
+    bool event(QEvent* e) override {
+        if (e->type() != kWakeEvent) return QObject::event(e);
+        {
+            std::lock_guard lock(m_queue->postMutex);
+            m_queue->wakePending = false;
+        }
+        // Drain a bounded batch. Before each handler runs, a wake stays queued while messages
+        // remain, so a modal loop inside a handler still delivers the messages behind it; the
+        // bound keeps a flood from starving the thread's other events.
+        for (int n = 0; n < 256; ++n) {
+            Message msg;
+            {
+                std::lock_guard lock(m_queue->postMutex);
+                if (m_queue->posted.empty()) break;
+                msg = std::move(m_queue->posted.front());
+                m_queue->posted.pop_front();
+                if (!m_queue->posted.empty() && !m_queue->wakePending) {
+                    m_queue->wakePending = true;
+                    QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+                }
+            }
+            // A window that has gone meanwhile drops its messages.
+            Window* target = nullptr;
+            if (auto impl = Find(msg.hwnd)) {
+                std::lock_guard lock(impl->mutex);
+                target = impl->self;
+            }
+            if (target) WindowAccess::Dispatch(target, msg);
+        }
+        return true;
+    }
+
+private:
+    ThreadQueue* m_queue; // the thread's queue outlives its dispatcher's use
+};
+
+} // namespace
+
 // Handles a sent message on the calling thread, which owns its window; completes it either way.
 void HandleSentMessage(const std::shared_ptr<SentMessage>& sent) {
     if (sent->claimed.exchange(true)) return;
@@ -79,6 +122,10 @@ Window::Window(Handler handler, QObject* parent) : QObject(parent), m_impl(std::
     m_impl->self = this;
     m_impl->owner = CurrentThreadQueue();
     {
+        std::lock_guard lock(m_impl->owner->postMutex);
+        if (!m_impl->owner->dispatcher) m_impl->owner->dispatcher = new PostedDispatcher(m_impl->owner.get());
+    }
+    {
         std::lock_guard lock(g_registryMutex);
         m_hwnd = g_nextHandle++;
         Registry().emplace(m_hwnd, m_impl);
@@ -93,9 +140,8 @@ Window::~Window() {
     }
     std::lock_guard lock(m_impl->mutex);
     m_impl->self = nullptr;
-    m_impl->posted.clear();
-    // Pending wake and sent events are dropped by QObject's destructor; dropped sent events
-    // complete their senders.
+    // Messages still queued for it are dropped at delivery; pending sent events are dropped by
+    // QObject's destructor, which completes their senders.
 }
 
 void Window::SetHandler(Handler handler) { m_impl->handler = std::move(handler); }
@@ -134,31 +180,6 @@ void Window::timerEvent(QTimerEvent* e) {
 }
 
 bool Window::event(QEvent* e) {
-    if (e->type() == kWakeEvent) {
-        {
-            std::lock_guard lock(m_impl->mutex);
-            m_impl->wakePending = false;
-        }
-        // Drain a bounded batch. Before each handler runs, a wake stays queued while messages
-        // remain, so a modal loop inside a handler still delivers the messages behind it; the
-        // bound keeps a flood from starving the thread's other events.
-        auto impl = m_impl; // stays valid should a handler destroy this window
-        for (int n = 0; n < 256; ++n) {
-            Message msg;
-            {
-                std::lock_guard lock(impl->mutex);
-                if (!impl->self || impl->posted.empty()) break;
-                msg = std::move(impl->posted.front());
-                impl->posted.pop_front();
-                if (!impl->posted.empty() && !impl->wakePending) {
-                    impl->wakePending = true;
-                    QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
-                }
-            }
-            WindowProc(msg);
-        }
-        return true;
-    }
     if (e->type() == kSentEvent) {
         auto& sent = static_cast<SentEvent*>(e)->Sent();
         ForgetIncoming(m_impl->owner, sent);
@@ -171,12 +192,15 @@ bool Window::event(QEvent* e) {
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::any payload) {
     auto impl = Find(hwnd);
     if (!impl) return false;
-    std::lock_guard lock(impl->mutex);
+    // Held across the queueing so that the window cannot go between the check and the push.
+    std::lock_guard windowLock(impl->mutex);
     if (!impl->self) return false;
-    impl->posted.push_back(Message{hwnd, message, wParam, lParam, std::move(payload)});
-    if (!impl->wakePending) {
-        impl->wakePending = true;
-        QCoreApplication::postEvent(impl->self, new QEvent(kWakeEvent));
+    ThreadQueue& owner = *impl->owner;
+    std::lock_guard lock(owner.postMutex);
+    owner.posted.push_back(Message{hwnd, message, wParam, lParam, std::move(payload)});
+    if (!owner.wakePending) {
+        owner.wakePending = true;
+        QCoreApplication::postEvent(owner.dispatcher, new QEvent(kWakeEvent));
     }
     return true;
 }

@@ -59,6 +59,21 @@ TEST(WindowMessages, PostsArriveInOrderPerReceiverFromManyThreads) {
     }
 }
 
+TEST(WindowMessages, PostsToSeveralWindowsOfOneThreadKeepTheirPostingOrder) {
+    // Reports go to several displays of one thread; they must be seen in the order sent.
+    std::vector<int> got;
+    auto record = [&](const Message& m) -> LRESULT {
+        got.push_back(static_cast<int>(m.wParam));
+        return 0;
+    };
+    Window a(record), b(record), c(record);
+    const HWND order[] = {a.Handle(), b.Handle(), a.Handle(), c.Handle(), b.Handle(), a.Handle()};
+    for (int round = 0; round < 100; ++round)
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(PostMessage(order[i], WM_USER, round * 6 + i));
+    ASSERT_TRUE(PumpUntil([&] { return got.size() == 600; }));
+    for (int i = 0; i < 600; ++i) ASSERT_EQ(got[i], i);
+}
+
 TEST(WindowMessages, PayloadCrossesByValue) {
     std::string received;
     Window w([&](const Message& msg) -> LRESULT {
