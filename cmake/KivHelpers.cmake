@@ -6,11 +6,11 @@ function(kiv_library name)
   target_link_libraries(${name} PUBLIC ${K_LIBS})
 endfunction()
 
-# kiv_test(name LABEL core|threaded|widget|integration SOURCES ... [LIBS ...])
+# kiv_test(name LABEL core|threaded|widget|integration [FIXTURES name] SOURCES ... [LIBS ...])
 # LABEL picks which sanitizer runs take the test: "core" runs under ASan/UBSan,
 # "threaded" under both ASan/UBSan and TSan.
 function(kiv_test name)
-  cmake_parse_arguments(K "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(K "" "LABEL;FIXTURES" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # A test without a main of its own (or kiv_test_qtcore_main / kiv_test_qtwidgets_main in LIBS)
@@ -19,8 +19,12 @@ function(kiv_test name)
   if(NOT K_LABEL)
     set(K_LABEL core)
   endif()
+  set(fixture_props)
+  if(K_FIXTURES)
+    set(fixture_props FIXTURES_REQUIRED ${K_FIXTURES})
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${K_LABEL}
+    PROPERTIES LABELS ${K_LABEL} ${fixture_props}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
