@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/scripts/tsan.supp"
 
 KIV_BUILD_DIR="$root/build-asan" KIV_CMAKE_ARGS="-DKIV_SANITIZE=address -DKIV_BENCH=OFF" \
   KIV_CTEST_ARGS="-L core|threaded" bash "$root/scripts/test.sh"

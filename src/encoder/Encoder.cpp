@@ -273,16 +273,26 @@ bool CEncoder::CanRecord() const
     return Is(Word(), {ENCSTATE_STOPPED, ENCSTATE_PAUSED, ENCSTATE_CUED});
 }
 
-bool CEncoder::IsBusy() const
+namespace {
+
+bool Busy(std::uint16_t code)
 {
-    return Is(Word(), {ENCSTATE_RECORDING, ENCSTATE_PAUSED, ENCSTATE_CUEING, ENCSTATE_FLUSHING,
+    return Is(code, {ENCSTATE_RECORDING, ENCSTATE_PAUSED, ENCSTATE_CUEING, ENCSTATE_FLUSHING,
                        ENCSTATE_STARTING, ENCSTATE_PLAYING, ENCSTATE_PREVIEW_ONLY,
                        ENCSTATE_TEST_MODE, ENCSTATE_ABORTING, ENCSTATE_WAITING});
 }
 
+} // namespace
+
+int CEncoder::IsBusy()
+{
+    return Busy(Word()) ? 1 : 0;
+}
+
 bool CEncoder::IsBusyOrInitializing() const
 {
-    return IsBusy() || Word() == ENCSTATE_INITIALIZING;
+    const std::uint16_t code = Word();
+    return Busy(code) || code == ENCSTATE_INITIALIZING;
 }
 
 bool CEncoder::IsStopped() const
@@ -292,7 +302,7 @@ bool CEncoder::IsStopped() const
 
 // Transport.
 
-win::HRESULT CEncoder::Cue(bool now)
+win::HRESULT CEncoder::Cue(int now)
 {
     if (!now) {
         // Run on the encoder thread.
@@ -611,7 +621,7 @@ win::LRESULT CEncoder::OnDriverDataReady()
 
         IPreviewSink* sink = m_previewSink.load();
         if (usable && length > 0 && m_previewEnabled.load() && sink)
-            sink->PlayBuffer(data, static_cast<long>(length));
+            sink->PlayBuffer(data, static_cast<int>(length));
         int error = 0;
         if (usable && length > 0 && m_fileOutputEnabled.load()) {
             std::lock_guard lock(m_outputLock);

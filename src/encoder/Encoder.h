@@ -19,6 +19,7 @@
 #include "src/encoder/MpegOutput.h"
 #include "src/encoder/MultiplexerTypeSource.h"
 #include "src/encoder/PreviewSink.h"
+#include "src/params/EncoderInterface.h"
 #include "src/params/TimeCode.h"
 
 #include <atomic>
@@ -27,7 +28,7 @@
 #include <mutex>
 #include <string>
 
-class CEncoder : public IMultiplexerTypeSource {
+class CEncoder : public IEncoderControl, public IMultiplexerTypeSource {
 public:
     static constexpr const char* kWindowName = "Encoder Window";
     static constexpr const char* kErrorEventName = "ENCODER_ERROR";
@@ -54,13 +55,13 @@ public:
 
     // Transport: 0, the driver's negative code when it refuses, or E_UNEXPECTED when the state
     // does not allow the command (nothing is then sent).
-    win::HRESULT Cue(bool now);
+    win::HRESULT Cue(int now) override;
     win::HRESULT Record(const EncoderStartBlock* block = nullptr);
     win::HRESULT Pause();
     win::HRESULT Stop();
 
     // The waiting state of unattended encodes.
-    int SetWaiting();
+    int SetWaiting() override;
     int ArmWaiting();
     int DisarmWaiting();
 
@@ -82,7 +83,7 @@ public:
     bool IsActive() const;
     bool IsRunning() const;
     bool CanRecord() const;
-    bool IsBusy() const;
+    int IsBusy() override;
     bool IsBusyOrInitializing() const;
     bool IsStopped() const;
 
@@ -99,83 +100,83 @@ public:
     win::HRESULT GetParam(std::uint16_t id, std::int32_t* value);
     win::HRESULT SetParamAnyState(std::uint16_t id, std::int32_t value);
 
-    win::HRESULT SetAudioLock(std::int32_t value);
-    win::HRESULT SetVideoLock(std::int32_t value);
-    win::HRESULT SetPackSize(std::int32_t bytes);
-    win::HRESULT SetCsps(std::int32_t value);
-    win::HRESULT SetMultiplexerType(std::int32_t type);
+    win::HRESULT SetAudioLock(std::int32_t value) override;
+    win::HRESULT SetVideoLock(std::int32_t value) override;
+    win::HRESULT SetPackSize(std::int32_t bytes) override;
+    win::HRESULT SetCsps(std::int32_t value) override;
+    win::HRESULT SetMultiplexerType(std::int32_t type) override;
     win::HRESULT GetMultiplexerType(std::int32_t* type) override;
-    win::HRESULT SetSystemPackType(std::int32_t type);
-    win::HRESULT SetPacksPerSecond(std::int32_t value);
-    win::HRESULT SetSystemHeaderInterval(std::int32_t value);
-    win::HRESULT SetScrStart(std::int32_t value);
-    win::HRESULT SetMuxBitrate(std::int32_t bitsPerSecond);
-    win::HRESULT GetMuxBitrate(std::int32_t* bitsPerSecond);
-    win::HRESULT SetAudioPacketSize(std::int32_t value);
-    win::HRESULT SetVideoPacketSize(std::int32_t value);
-    win::HRESULT SetAudioSampleRate(std::int32_t hz);
-    win::HRESULT SetAudioBitrate(std::int32_t bitsPerSecond);
-    win::HRESULT SetAudioMode(std::int32_t mode);
-    win::HRESULT SetVideoFormat(std::int32_t format);
-    win::HRESULT SetDetelecine(std::int32_t flag);
+    win::HRESULT SetSystemPackType(std::int32_t type) override;
+    win::HRESULT SetPacksPerSecond(std::int32_t value) override;
+    win::HRESULT SetSystemHeaderInterval(std::int32_t value) override;
+    win::HRESULT SetScrStart(std::int32_t value) override;
+    win::HRESULT SetMuxBitrate(std::int32_t bitsPerSecond) override;
+    win::HRESULT GetMuxBitrate(std::int32_t* bitsPerSecond) override;
+    win::HRESULT SetAudioPacketSize(std::int32_t value) override;
+    win::HRESULT SetVideoPacketSize(std::int32_t value) override;
+    win::HRESULT SetAudioSampleRate(std::int32_t hz) override;
+    win::HRESULT SetAudioBitrate(std::int32_t bitsPerSecond) override;
+    win::HRESULT SetAudioMode(std::int32_t mode) override;
+    win::HRESULT SetVideoFormat(std::int32_t format) override;
+    win::HRESULT SetDetelecine(std::int32_t flag) override;
     win::HRESULT GetVideoFormat(std::int32_t* format);
-    win::HRESULT SetWindowVerticalOffset(std::int32_t value);
-    win::HRESULT SetWindowHorizontalOffset(std::int32_t value);
-    win::HRESULT SetVideoBitrate(std::int32_t bitsPerSecond);
+    win::HRESULT SetWindowVerticalOffset(std::int32_t value) override;
+    win::HRESULT SetWindowHorizontalOffset(std::int32_t value) override;
+    win::HRESULT SetVideoBitrate(std::int32_t bitsPerSecond) override;
     win::HRESULT SetTargetVideoBitrate(std::int32_t bitsPerSecond);
-    win::HRESULT GetVideoBitrate(std::int32_t* bitsPerSecond);
-    win::HRESULT SetVbvSize(std::int32_t value);
-    win::HRESULT SetVbvInitial(std::int32_t value);
-    win::HRESULT SetWindowHorizontalSize(std::int32_t value);
-    win::HRESULT SetWindowVerticalSize(std::int32_t value);
-    win::HRESULT SetGopSize(std::int32_t value);
-    win::HRESULT SetIFrameDistance(std::int32_t value);
-    win::HRESULT SetReferenceDistance(std::int32_t value);
-    win::HRESULT SetSequenceHeaderInterval(std::int32_t value);
-    win::HRESULT SetInputSource(std::int32_t input);
-    win::HRESULT SetBrightness(std::int32_t value);
-    win::HRESULT SetContrast(std::int32_t value);
-    win::HRESULT SetSaturation(std::int32_t value);
-    win::HRESULT SetHue(std::int32_t value);
-    win::HRESULT GetCapabilities(std::int32_t* bits);
-    win::HRESULT SetRedAdjust(std::int32_t word);
-    win::HRESULT SetGreenAdjust(std::int32_t word);
-    win::HRESULT SetBlueAdjust(std::int32_t word);
-    win::HRESULT SetYLevel(std::int32_t value);
-    win::HRESULT SetULevel(std::int32_t value);
-    win::HRESULT SetVLevel(std::int32_t value);
+    win::HRESULT GetVideoBitrate(std::int32_t* bitsPerSecond) override;
+    win::HRESULT SetVbvSize(std::int32_t value) override;
+    win::HRESULT SetVbvInitial(std::int32_t value) override;
+    win::HRESULT SetWindowHorizontalSize(std::int32_t value) override;
+    win::HRESULT SetWindowVerticalSize(std::int32_t value) override;
+    win::HRESULT SetGopSize(std::int32_t value) override;
+    win::HRESULT SetIFrameDistance(std::int32_t value) override;
+    win::HRESULT SetReferenceDistance(std::int32_t value) override;
+    win::HRESULT SetSequenceHeaderInterval(std::int32_t value) override;
+    win::HRESULT SetInputSource(std::int32_t input) override;
+    win::HRESULT SetBrightness(std::int32_t value) override;
+    win::HRESULT SetContrast(std::int32_t value) override;
+    win::HRESULT SetSaturation(std::int32_t value) override;
+    win::HRESULT SetHue(std::int32_t value) override;
+    win::HRESULT GetCapabilities(std::int32_t* bits) override;
+    win::HRESULT SetRedAdjust(std::int32_t word) override;
+    win::HRESULT SetGreenAdjust(std::int32_t word) override;
+    win::HRESULT SetBlueAdjust(std::int32_t word) override;
+    win::HRESULT SetYLevel(std::int32_t value) override;
+    win::HRESULT SetULevel(std::int32_t value) override;
+    win::HRESULT SetVLevel(std::int32_t value) override;
     win::HRESULT GetVideoAdjustBlock(VideoAdjustBlock* block);
-    win::HRESULT SetHorizontalFilter(std::int32_t value);
+    win::HRESULT SetHorizontalFilter(std::int32_t value) override;
     win::HRESULT GetHorizontalFilter(std::int32_t* value);
-    win::HRESULT SetVerticalFilter(std::int32_t value);
+    win::HRESULT SetVerticalFilter(std::int32_t value) override;
     win::HRESULT GetVerticalFilter(std::int32_t* value);
-    win::HRESULT SetAudioAttenuation(std::int32_t code);
-    win::HRESULT SetAudioGainLeft(std::int32_t gain);
-    win::HRESULT SetAudioPid(std::int32_t pid);
+    win::HRESULT SetAudioAttenuation(std::int32_t code) override;
+    win::HRESULT SetAudioGainLeft(std::int32_t gain) override;
+    win::HRESULT SetAudioPid(std::int32_t pid) override;
     win::HRESULT GetAudioPid(std::int32_t* pid);
-    win::HRESULT SetAudioGainRight(std::int32_t gain);
-    win::HRESULT SetCopyrightAudio(std::int32_t value);
-    win::HRESULT SetPaddingPackets(std::int32_t value);
-    win::HRESULT SetOriginal(std::int32_t value);
-    win::HRESULT SetPacketSize(std::int32_t value);
-    win::HRESULT SetProgramPid(std::int32_t pid);
-    win::HRESULT SetUseDropFrameTimecode(std::int32_t value);
-    win::HRESULT SetAllGopsClosed(std::int32_t value);
-    win::HRESULT SetAutoSceneDetection(std::int32_t value);
-    win::HRESULT SetAltNonIntraQuantizerMatrix(std::int32_t value);
-    win::HRESULT SetSyncStabilizer(std::int32_t value);
-    win::HRESULT SetVideoAspectRatio(std::int32_t index);
-    win::HRESULT SetAutoColorDetection(std::int32_t value);
-    win::HRESULT SetRemoveSetupPedestal(std::int32_t value);
-    win::HRESULT SetAnalogComponentType(std::int32_t type);
-    win::HRESULT SetVideoDelay(std::int32_t value);
-    win::HRESULT SetVideoPid(std::int32_t pid);
+    win::HRESULT SetAudioGainRight(std::int32_t gain) override;
+    win::HRESULT SetCopyrightAudio(std::int32_t value) override;
+    win::HRESULT SetPaddingPackets(std::int32_t value) override;
+    win::HRESULT SetOriginal(std::int32_t value) override;
+    win::HRESULT SetPacketSize(std::int32_t value) override;
+    win::HRESULT SetProgramPid(std::int32_t pid) override;
+    win::HRESULT SetUseDropFrameTimecode(std::int32_t value) override;
+    win::HRESULT SetAllGopsClosed(std::int32_t value) override;
+    win::HRESULT SetAutoSceneDetection(std::int32_t value) override;
+    win::HRESULT SetAltNonIntraQuantizerMatrix(std::int32_t value) override;
+    win::HRESULT SetSyncStabilizer(std::int32_t value) override;
+    win::HRESULT SetVideoAspectRatio(std::int32_t index) override;
+    win::HRESULT SetAutoColorDetection(std::int32_t value) override;
+    win::HRESULT SetRemoveSetupPedestal(std::int32_t value) override;
+    win::HRESULT SetAnalogComponentType(std::int32_t type) override;
+    win::HRESULT SetVideoDelay(std::int32_t value) override;
+    win::HRESULT SetVideoPid(std::int32_t pid) override;
     win::HRESULT GetVideoPid(std::int32_t* pid);
-    win::HRESULT SetMpegType(std::int32_t type);
+    win::HRESULT SetMpegType(std::int32_t type) override;
     win::HRESULT GetMpegType(std::int32_t* type);
-    win::HRESULT SetVideoBitrateType(std::int32_t type);
-    win::HRESULT SetForceIFrame(std::int32_t value);
-    win::HRESULT SetForceSequenceHeader(std::int32_t value);
+    win::HRESULT SetVideoBitrateType(std::int32_t type) override;
+    win::HRESULT SetForceIFrame(std::int32_t value) override;
+    win::HRESULT SetForceSequenceHeader(std::int32_t value) override;
     win::HRESULT SetAutoFadeDetection(std::int32_t value);
     win::HRESULT SetExternalFilterDelay(std::int32_t frames);
     win::HRESULT SetPcrTimingEvenOnly(std::int32_t value);
@@ -185,10 +186,10 @@ public:
     win::HRESULT SetPesPtsDts(std::int32_t value);
     win::HRESULT SetCopyrightAudio2(std::int32_t value);
     win::HRESULT SetCopyrightVideo(std::int32_t value);
-    win::HRESULT SetAlternateDctTable(std::int32_t value);
-    win::HRESULT SetMpeg2HorizontalResolution(std::int32_t width);
-    win::HRESULT SetPeakVideoBitrate(std::int32_t bitsPerSecond);
-    win::HRESULT SetMinQuant(std::int32_t value);
+    win::HRESULT SetAlternateDctTable(std::int32_t value) override;
+    win::HRESULT SetMpeg2HorizontalResolution(std::int32_t width) override;
+    win::HRESULT SetPeakVideoBitrate(std::int32_t bitsPerSecond) override;
+    win::HRESULT SetMinQuant(std::int32_t value) override;
 
     // The windows reported to: each setter takes only an existing window (1), else keeps the old
     // one (0).

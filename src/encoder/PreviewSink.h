@@ -12,7 +12,7 @@ public:
     // Right after the encoder sends the driver its cue command.
     virtual void StartLivePreview(CEncoder* encoder) = 0;
     // One encoded buffer, in stream order; valid only for the call (copy what is kept).
-    virtual void PlayBuffer(const void* data, long length) = 0;
+    virtual void PlayBuffer(const void* data, int length) = 0;
     // When the driver reports that it stopped.
     virtual void Stop() = 0;
 };

@@ -1,0 +1,197 @@
+// The encoder window's data-ready loop with the software board at its highest multiplex rate.
+//
+// Throughput: the board encodes a 60-second clip unpaced while the encoder thread is held, so the
+// whole clip waits in the board's queue; then the thread is let go and the time until the
+// encoder reports ready (every buffer fetched, written, released, the files closed) is measured.
+// The same bytes, in the board's buffer size, are then written with plain write() calls in the
+// same run. Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
+// off while the loop is timed: it is test instrumentation, not part of the loop.
+//
+// CPU: a 10-second clip at real-time pace; the encoder thread's CPU time (the host side: the loop,
+// the files, the reports) and the whole process's (the board's encoding included) per second of
+// stream.
+
+#include "platform/win/NamedEvent.h"
+#include "platform/win/Tick.h"
+#include "src/encoder/Encoder.h"
+#include "tests/platform/win/LoopThread.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double ThreadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double ProcessCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
+}
+
+constexpr std::int32_t kVideoBitrate = 15000000;
+constexpr std::int32_t kVbvSize = 1835008; // the MPEG-2 main-level VBV buffer, in bits
+
+void Configure(CEncoder& e)
+{
+    // MPEG-2 program stream at the board's top video rate.
+    e.SetMultiplexerType(0);
+    e.SetMpegType(1);
+    e.SetMpeg2HorizontalResolution(720);
+    e.SetVideoBitrate(kVideoBitrate);
+    e.SetVbvSize(kVbvSize);
+    e.SetVbvInitial(kVbvSize);
+    e.SetAudioSampleRate(48000);
+    e.SetAudioBitrate(384000);
+    e.SetOutputDisposition(CMpegOutput::DISPOSITION_CREATE_ALWAYS);
+}
+
+EncoderStartBlock Clip(int seconds)
+{
+    EncoderStartBlock b;
+    b.markOut = static_cast<std::uint32_t>(seconds / 60) << 16 | static_cast<std::uint32_t>(seconds % 60) << 8;
+    return b;
+}
+
+bool WaitReady(const win::HANDLE& ready, win::DWORD ms)
+{
+    return win::WaitForSingleObject(ready, ms) == win::WAIT_OBJECT_0;
+}
+
+// Waits until the board has delivered its whole clip and stopped, asking through the encoder's
+// own status handler. False when it does not within the bound.
+bool WaitUntilBoardStopped(CEncoder& encoder, int boundMs)
+{
+    for (int waited = 0; waited < boundMs; waited += 100) {
+        encoder.OnDriverStatusChanged();
+        if (encoder.IsStopped())
+            return true;
+        win::Sleep(100);
+    }
+    return false;
+}
+
+double PlainWrite(const std::string& from, const std::string& to)
+{
+    constexpr std::size_t kBoardBuffer = 64 * 1024;
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> data{std::istreambuf_iterator<char>(in), {}};
+    const auto start = Clock::now();
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    for (std::size_t at = 0; at < data.size(); at += kBoardBuffer) {
+        const std::size_t n = std::min(kBoardBuffer, data.size() - at);
+        if (::write(fd, data.data() + at, n) != static_cast<ssize_t>(n))
+            return -1;
+    }
+    ::close(fd);
+    return static_cast<double>(data.size()) / Seconds(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const fs::path dir = fs::temp_directory_path() / ("kivbench-dataready-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    unsetenv("KIVBOARD_LOG");
+    const win::HANDLE ready = win::CreateEvent(true, false, CEncoder::kReadyEventName);
+
+    // Throughput.
+    {
+        setenv("KIVBOARD_UNPACED", "1", 1);
+        CEncoder encoder;
+        LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
+        host.RunOn([&] { encoder.Create(); });
+        Configure(encoder);
+        encoder.OpenOutput((dir / "loop").string());
+        win::ResetEvent(ready);
+        std::atomic<bool> hold{true};
+        host.PostRun([&] {
+            while (hold.load())
+                win::Sleep(1);
+        });
+        const EncoderStartBlock clip = Clip(60);
+        if (encoder.Record(&clip) != 0) {
+            std::fprintf(stderr, "record refused\n");
+            hold.store(false);
+            return 1;
+        }
+        if (!WaitUntilBoardStopped(encoder, 120000)) {
+            std::fprintf(stderr, "the board did not finish its clip\n");
+            hold.store(false);
+            return 1;
+        }
+        const auto start = Clock::now();
+        hold.store(false);
+        if (!WaitReady(ready, 120000)) {
+            std::fprintf(stderr, "the encoder did not finish\n");
+            return 1;
+        }
+        const double loopSeconds = Seconds(start);
+        const auto bytes = static_cast<double>(fs::file_size(dir / "loop.mpg"));
+        host.RunOn([&] { encoder.DestroyWindow(); });
+        const double loopRate = bytes / loopSeconds;
+        const double plainRate = PlainWrite((dir / "loop.mpg").string(), (dir / "plain.mpg").string());
+        std::printf("dataready_stream_bytes: %.0f bytes\n", bytes);
+        std::printf("dataready_loop_rate: %.1f MB/s\n", loopRate / 1e6);
+        std::printf("dataready_plain_write_rate: %.1f MB/s\n", plainRate / 1e6);
+        std::printf("dataready_loop_to_plain_ratio: %.2f\n", loopRate / plainRate);
+    }
+
+    // CPU at real-time pace.
+    {
+        unsetenv("KIVBOARD_UNPACED");
+        CEncoder encoder;
+        LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
+        host.RunOn([&] { encoder.Create(); });
+        Configure(encoder);
+        encoder.OpenOutput((dir / "paced").string());
+        win::ResetEvent(ready);
+        double threadBefore = 0, threadAfter = 0;
+        host.RunOn([&] { threadBefore = ThreadCpu(); });
+        const double processBefore = ProcessCpu();
+        constexpr int kSeconds = 10;
+        const EncoderStartBlock clip = Clip(kSeconds);
+        if (encoder.Record(&clip) != 0 || !WaitReady(ready, (kSeconds + 30) * 1000)) {
+            std::fprintf(stderr, "the paced clip did not finish\n");
+            return 1;
+        }
+        host.RunOn([&] { threadAfter = ThreadCpu(); });
+        const double processCpu = ProcessCpu() - processBefore;
+        host.RunOn([&] { encoder.DestroyWindow(); });
+        std::printf("dataready_host_cpu: %.4f s/s\n", (threadAfter - threadBefore) / kSeconds);
+        std::printf("dataready_process_cpu: %.3f s/s\n", processCpu / kSeconds);
+    }
+    fs::remove_all(dir);
+    return 0;
+}
