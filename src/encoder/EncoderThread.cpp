@@ -9,6 +9,8 @@ namespace {
 
 // Sent to the control window to end the thread.
 constexpr win::UINT kEndThread = 0x0010; // as the window-close message
+// wParam of a manual start that begins a new recording (not a resume).
+constexpr win::WPARAM kFreshStart = 1;
 
 } // namespace
 
@@ -74,10 +76,11 @@ bool CEncoderThread::EndThread(win::DWORD boundMs)
 
 // --- starting encodes ------------------------------------------------------------------------
 
-bool CEncoderThread::Post(win::UINT message, win::LPARAM lParam, std::any payload)
+bool CEncoderThread::Post(win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
+                          std::any payload)
 {
     const win::DWORD id = ThreadId();
-    return id != 0 && win::PostThreadMessage(id, message, 0, lParam, std::move(payload));
+    return id != 0 && win::PostThreadMessage(id, message, wParam, lParam, std::move(payload));
 }
 
 void CEncoderThread::StartEncode(int type, const std::string& eclPath)
@@ -90,7 +93,7 @@ void CEncoderThread::StartEncode(int type, const std::string& eclPath)
     case ENCTYPE_MANUAL:
         m_mode.store(ENCTYPE_MANUAL);
         if (m_encoder.IsIdle()) {
-            if (!ApplyCurrentSettings() || !Post(WM_ENCTHREAD_START_MANUAL))
+            if (!ApplyCurrentSettings() || !Post(WM_ENCTHREAD_START_MANUAL, kFreshStart))
                 ClearEncodingActive();
         } else if (!Post(WM_ENCTHREAD_START_MANUAL)) {
             // A paused encode resumes on the thread.
@@ -110,7 +113,7 @@ void CEncoderThread::StartEncode(int type, const std::string& eclPath)
             std::lock_guard lock(m_nameLock);
             m_eclFileName = copy;
         }
-        if (!Post(WM_ENCTHREAD_START_ECL, 0, std::move(copy)))
+        if (!Post(WM_ENCTHREAD_START_ECL, 0, 0, std::move(copy)))
             ClearEclBatchActive();
         break;
     }
@@ -168,7 +171,7 @@ void CEncoderThread::OnThreadMessage(const win::Message& msg)
             OnPause();
             break;
         case WM_ENCTHREAD_START_MANUAL:
-            OnStartManualEncode();
+            OnStartManualEncode(msg.wParam == kFreshStart);
             break;
         case WM_ENCTHREAD_START_VTR:
             OnStartVtrEncode();
@@ -187,10 +190,14 @@ void CEncoderThread::OnThreadMessage(const win::Message& msg)
     }
 }
 
-void CEncoderThread::OnStartManualEncode()
+void CEncoderThread::OnStartManualEncode(bool fresh)
 {
     if (const win::HWND ecl = m_eclWnd.load())
         win::PostMessage(ecl, WM_ENCODING_STARTED);
+    // A new recording shows from its first byte on, also when its record (an "APPEND" clip)
+    // left the encoder uncued; a resumed one goes on where its preview is.
+    if (fresh && m_decoder && m_encoder.IsPreviewEnabled())
+        m_decoder->StartLivePreview(&m_encoder);
     m_encoder.Record();
 }
 

@@ -95,11 +95,12 @@ protected:
 private:
     void OnStop();
     void OnPause();
-    void OnStartManualEncode();
+    void OnStartManualEncode(bool fresh);
     void OnStartVtrEncode();
     void OnStartEcl(const win::Message& msg);
     void OnStopEcl();
-    bool Post(win::UINT message, win::LPARAM lParam = 0, std::any payload = {});
+    bool Post(win::UINT message, win::WPARAM wParam = 0, win::LPARAM lParam = 0,
+              std::any payload = {});
     win::LRESULT OnControl(const win::Message& msg);
 
     CEncoder m_encoder;

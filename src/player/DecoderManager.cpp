@@ -91,6 +91,7 @@ int CDecoderManager::GetLength(CTimeCode& out)
 
 void CDecoderManager::StartLivePreview(const LivePreviewFormat& encoder)
 {
+    m_videoOnly.store(encoder.multiplexerType == kMuxAvSplit);
     Locked([&] { m_board.StartLivePreview(encoder); });
 }
 
@@ -109,7 +110,6 @@ void CDecoderManager::StartLivePreview(CEncoder* encoder)
     format.videoPid = videoPid;
     format.videoFormat = videoFormat;
     format.multiplexerType = mux;
-    m_videoOnly.store(mux == kMuxAvSplit);
     StartLivePreview(format);
 }
 
