@@ -1,6 +1,8 @@
 // Kivostream Pro: the MPEG encoding station.
 
 #include "src/app/KivApp.h"
+#include "src/app/PanelRegistry.h"
+#include "src/player/PanelViewer.h"
 
 #include "platform/win/Window.h"
 
@@ -14,6 +16,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
+    RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
     CKivApp app(QApplication::arguments());
     if (!app.InitInstance())
         return 1;

@@ -12,6 +12,7 @@ namespace {
 constexpr int kLiveIoBufferSize = 32 * 1024;
 // A late frame more than this behind its time restarts the clock instead of racing to catch up.
 constexpr auto kMaxLateness = std::chrono::milliseconds(500);
+constexpr auto kLiveDelay = std::chrono::milliseconds(500);
 // Seeks land this far before the target, so decoding starts at a key picture before it.
 constexpr double kSeekLeadSeconds = 2.0;
 
@@ -287,10 +288,11 @@ bool Playback::WaitUntilDue(std::int64_t position)
             m_clockValid = false;
             continue;
         }
-        if (!IsFile()) return true; // live pictures are shown as they come
         const auto now = clock::now();
         if (!m_clockValid || position < m_posBase) {
-            m_wallBase = now;
+            // A live stream arrives in bursts of buffers: its pictures are shown a little later
+            // than they come, so they go out at their own pace rather than in heaps.
+            m_wallBase = IsFile() ? now : now + kLiveDelay;
             m_posBase = position;
             m_clockValid = true;
         }

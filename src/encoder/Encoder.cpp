@@ -621,7 +621,7 @@ win::LRESULT CEncoder::OnDriverDataReady()
 
         IPreviewSink* sink = m_previewSink.load();
         if (usable && length > 0 && m_previewEnabled.load() && sink)
-            sink->PlayBuffer(data, static_cast<int>(length));
+            sink->PlayBuffer(data, static_cast<int>(length), static_cast<int>(stream));
         int error = 0;
         if (usable && length > 0 && m_fileOutputEnabled.load()) {
             std::lock_guard lock(m_outputLock);

@@ -158,7 +158,15 @@ win::LRESULT CEncoder::OnBoardCommand3() { return BoardCommand3(); }
 
 win::LRESULT CEncoder::OnSetPreview(win::WPARAM on)
 {
-    m_previewEnabled.store(on != 0);
+    const bool was = m_previewEnabled.exchange(on != 0);
+    // During an encode the live preview follows the switch at once.
+    IPreviewSink* sink = m_previewSink.load();
+    if (sink && was != (on != 0) && IsActive()) {
+        if (on)
+            sink->StartLivePreview(this);
+        else
+            sink->Stop();
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "src/player/DecoderManager.h"
 
 #include "platform/win/MessageBox.h"
+#include "src/encoder/Encoder.h"
 
 #include <type_traits>
 #include <vector>
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::int16_t kStandardNtsc = 13;
 constexpr std::int16_t kStreamSystem = 1;
+constexpr std::int32_t kMuxAvSplit = 2;
 
 void Show(const std::vector<DecoderReport>& reports)
 {
@@ -89,7 +91,33 @@ int CDecoderManager::GetLength(CTimeCode& out)
 
 void CDecoderManager::StartLivePreview(const LivePreviewFormat& encoder)
 {
+    m_videoOnly.store(encoder.multiplexerType == kMuxAvSplit);
     Locked([&] { m_board.StartLivePreview(encoder); });
+}
+
+void CDecoderManager::StartLivePreview(CEncoder* encoder)
+{
+    if (!encoder)
+        return;
+    // Read before the switch's lock: the encoder takes its own lock for each getter.
+    std::int32_t audioPid = 0, videoPid = 0, videoFormat = 0, mux = 0;
+    encoder->GetAudioPid(&audioPid);
+    encoder->GetVideoPid(&videoPid);
+    encoder->GetVideoFormat(&videoFormat);
+    encoder->GetMultiplexerType(&mux);
+    LivePreviewFormat format;
+    format.audioPid = audioPid;
+    format.videoPid = videoPid;
+    format.videoFormat = videoFormat;
+    format.multiplexerType = mux;
+    StartLivePreview(format);
+}
+
+void CDecoderManager::PlayBuffer(const void* data, int length, int stream)
+{
+    if (stream != 0 && m_videoOnly.load())
+        return;
+    PlayBuffer(data, length);
 }
 
 void CDecoderManager::PlayBuffer(const void* data, int length)

@@ -6,6 +6,7 @@
 // Called from the user-interface thread and the encoder thread: one lock serialises the calls,
 // and no message box is shown while it is held.
 
+#include "src/encoder/PlayerSwitch.h"
 #include "src/player/LivePreviewFormat.h"
 #include "src/player/OptibaseDecoder.h"
 
@@ -13,24 +14,26 @@
 
 #include <QRect>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
 class CTimeCode;
 
-class CDecoderManager {
+class CDecoderManager : public IPlayerSwitch {
 public:
     CDecoderManager();
-    virtual ~CDecoderManager() = default;
+    ~CDecoderManager() override = default;
     CDecoderManager(const CDecoderManager&) = delete;
     CDecoderManager& operator=(const CDecoderManager&) = delete;
 
     // The window, rectangle and audible flag are for a back-end that draws into a window.
-    bool Open(std::string path, win::HWND videoWindow, const QRect& windowRect, bool audible);
-    void Close();
+    bool Open(std::string path, win::HWND videoWindow, const QRect& windowRect,
+              bool audible) override;
+    void Close() override;
     void Play();
-    void Pause();
-    void Stop();
+    void Pause() override;
+    void Stop() override;
     void GoToStart();
     void GoToEnd();
     void StepForward() {}
@@ -42,12 +45,16 @@ public:
     int GetLength(CTimeCode& out);
     void StartLivePreview(const LivePreviewFormat& encoder);
     void PlayBuffer(const void* data, int length);
+    // The encoder's side of the live preview: the format read from the encoder's getters; of an
+    // "A/V Split" pair only the video stream (index 0) reaches the board.
+    void StartLivePreview(CEncoder* encoder) override;
+    void PlayBuffer(const void* data, int length, int stream) override;
     void SetVideoWindow(win::HWND, const QRect&) {}
     void RefreshVideo() {}
-    bool IsActive();
-    bool IsPlayingOrPaused() { return IsActive(); }
-    bool IsPlaying();
-    bool IsIdle();
+    bool IsActive() override;
+    bool IsPlayingOrPaused() override { return IsActive(); }
+    bool IsPlaying() override;
+    bool IsIdle() override;
     // 0 closed, 1 stopped, 2 paused, 3 running; the board reports none.
     int GetFilterState() { return 0; }
     bool IsPal();
@@ -58,5 +65,6 @@ private:
     auto Locked(F&& operation);
 
     std::mutex m_lock;
+    std::atomic<bool> m_videoOnly{false}; // the preview's multiplex is an "A/V Split" pair
     COptibaseDecoder m_board;
 };

@@ -98,7 +98,7 @@ void RecordingPreview::StartLivePreview(CEncoder*)
     m_events.push_back("start");
 }
 
-void RecordingPreview::PlayBuffer(const void* data, int length)
+void RecordingPreview::PlayBuffer(const void* data, int length, int)
 {
     std::lock_guard lock(m_mutex);
     m_events.push_back("buffer " + std::to_string(length));

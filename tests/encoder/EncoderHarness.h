@@ -48,7 +48,7 @@ private:
 class RecordingPreview : public IPreviewSink {
 public:
     void StartLivePreview(CEncoder* encoder) override;
-    void PlayBuffer(const void* data, int length) override;
+    void PlayBuffer(const void* data, int length, int stream) override;
     void Stop() override;
     std::vector<std::string> Events() const; // "start", "buffer <n bytes>", "stop"
     std::vector<std::uint8_t> Bytes() const;
