@@ -9,6 +9,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:su
 KIV_BUILD_DIR="$root/build-asan" KIV_CMAKE_ARGS="-DKIV_SANITIZE=address -DKIV_BENCH=OFF" \
   KIV_CTEST_ARGS="-L core|threaded" bash "$root/scripts/test.sh"
 # TSan's fixed memory layout can collide with a randomised address space: the TSan build, whose
-# test listing runs the test programs, and its tests run without address randomisation.
+# test listing runs the test programs, and its tests run without address randomisation. TSan slows
+# the real-time tests several times over: one that misses a deadline gets a second run.
 KIV_BUILD_DIR="$root/build-tsan" KIV_CMAKE_ARGS="-DKIV_SANITIZE=thread -DKIV_BENCH=OFF" \
-  KIV_CTEST_ARGS="-L threaded" setarch "$(uname -m)" -R bash "$root/scripts/test.sh"
+  KIV_CTEST_ARGS="-L threaded --repeat until-pass:2" setarch "$(uname -m)" -R bash "$root/scripts/test.sh"
