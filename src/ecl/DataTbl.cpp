@@ -12,9 +12,9 @@ CDataTbl::CDataTbl()
 
 win::LRESULT CDataTbl::SendTblMessage(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) const
 {
-    if (m_hWnd == 0 || !win::IsWindow(m_hWnd))
+    if (m_hWnd == 0)
         return grid::kNoWindow;
-    return win::SendMessage(m_hWnd, message, wParam, lParam);
+    return grid::SendGridMessage(m_hWnd, message, wParam, lParam);
 }
 
 namespace {

@@ -201,10 +201,20 @@ bool CECLFile::SaveAs(CECLTable* table)
         && win::MessageBox(Replace("Do you want to replace the %s", path), kAppCaption,
                            win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
         return false;
+    const std::string oldPath = m_strPath;
+    const std::string oldTitle = m_strTitle;
     DrawFileTitle(false);
     SetPathAndTitle(path);
     DrawFileTitle(true);
-    return WriteList(table, path);
+    if (WriteList(table, path))
+        return true;
+    // A list that could not be written keeps its old name, so the next Save does not aim at a
+    // file that does not exist.
+    DrawFileTitle(false);
+    m_strPath = oldPath;
+    m_strTitle = oldTitle;
+    DrawFileTitle(true);
+    return false;
 }
 
 void CECLFile::OpenLast(CECLTable* table)

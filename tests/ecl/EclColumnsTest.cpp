@@ -89,12 +89,12 @@ TEST_F(TableTest, ColumnDialogShowsHidesAndOrders)
     Select(dlg.ShownList(), {"VTR Name", "Comments"});
     dlg.Button(1129)->click(); // "&<"
     EXPECT_EQ(Items(dlg.HiddenList()), (std::vector<std::string>{"Comments", "VTR Name"}));
-    dlg.ShownList()->setCurrentRow(2); // "Elapsed Schedule Time"
+    dlg.ShownList()->setCurrentRow(3); // "Elapsed Schedule Time"
     dlg.Button(1133)->click();         // Up
     const auto shown = Items(dlg.ShownList());
-    ASSERT_GE(shown.size(), 3u);
-    EXPECT_EQ(shown[1], "Elapsed Schedule Time");
-    EXPECT_EQ(shown[2], "Time On");
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown[2], "Elapsed Schedule Time");
+    EXPECT_EQ(shown[3], "Time Off");
     dlg.ShownList()->setCurrentRow(0);
     dlg.Button(1133)->click(); // Up on the first entry: nothing
     EXPECT_EQ(Items(dlg.ShownList())[0], "Clip Name");
@@ -104,14 +104,14 @@ TEST_F(TableTest, ColumnDialogShowsHidesAndOrders)
 
     const auto file = ReadLayoutFile();
     EXPECT_EQ(file[0].strings[1], "Clip Name");
-    EXPECT_EQ(file[1].strings[1], "Elapsed Schedule Time");
-    EXPECT_EQ(file[2].strings[1], "Time On");
+    EXPECT_EQ(file[2].strings[1], "Elapsed Schedule Time");
+    EXPECT_EQ(file[3].strings[1], "Time Off");
     EXPECT_EQ(file[91].strings[1], "Comments");
     EXPECT_EQ(file[92].strings[1], "VTR Name");
     EXPECT_EQ(file[91].flags & ecl::kFlagHidden, ecl::kFlagHidden);
     EXPECT_EQ(file[0].flags & ecl::kFlagHidden, 0);
     // The grid shows the new layout and the rows are still there, whole.
-    EXPECT_EQ(table->GetColumnId(1), 78);
+    EXPECT_EQ(table->GetColumnId(2), 78);
     EXPECT_EQ(table->GetColumnFlags(92) & ecl::kFlagHidden, ecl::kFlagHidden);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
     ECLRECORD r{};

@@ -84,6 +84,7 @@ TEST_F(TableTest, OpenRefusalsChangeNothing)
     boxes.QueueFile(Path("kept"));
     ASSERT_TRUE(table->SaveEclAs());
     table->AppendClip();
+    ASSERT_TRUE(table->SaveEcl());
     const auto good = ecl::WriteEclBuffer(std::vector<ECLRECORD>{Record("other")});
     auto badGuid = good;
     badGuid[0] ^= 1;

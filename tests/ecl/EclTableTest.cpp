@@ -403,6 +403,7 @@ TEST_F(TableTest, NameCellCheckNeverRemovesAFileItDidNotMake)
         if (editor != nullptr)
             editor->setText(QString::fromUtf8(text));
         table->SetEditMode(3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
         table->SetPosCell(column, 0);
         char now[300] = {};
         table->GetCellText(now);
