@@ -65,7 +65,7 @@ int CECLChangeList::Undo(CECLTable* table)
             if (step->m_nRow < n)
                 table->InsertRecord(std::max(step->m_nRow, 0), step->m_record, false, 1);
             else
-                table->AddRecord(step->m_record, false, 1, false);
+                table->AddRecord(step->m_record, false, 1, true);
             break;
         default:
             break;
@@ -96,10 +96,10 @@ int CECLChangeList::Redo(CECLTable* table)
             else if (n == 0)
                 table->InsertRecord(0, step->m_record, false, 1);
             else
-                table->AddRecord(step->m_record, false, 1, false);
+                table->AddRecord(step->m_record, false, 1, true);
             break;
         case CECLObj::kAdd:
-            table->AddRecord(step->m_record, false, 1, false);
+            table->AddRecord(step->m_record, false, 1, true);
             break;
         case CECLObj::kReplace: {
             ECLRECORD present{};

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,30 +95,34 @@ int CECLTable::GetRecord(int row, ECLRECORD* record)
         return 1;
     }
     SetPosCell(0, row);
-    return GetRowRecord(0, record);
+    return ReadRowAt(row, record);
 }
 
 int CECLTable::GetRowRecord(int, ECLRECORD* record)
 {
-    const int p = GetPosRow();
-    std::vector<unsigned char> packed(ecl::kPackedRowBuffer, 0);
-    const win::LRESULT result = GetRowData(packed.data());
+    if (record == nullptr)
+        return -1;
+    return ReadRowAt(GetPosRow(), record);
+}
+
+int CECLTable::ReadRowAt(int p, ECLRECORD* record)
+{
+    const win::LRESULT result = GetRowData(m_packed.data());
     if (result < 0 || p < 0)
         return static_cast<int>(result < 0 ? result : -1);
     // The row's whole record is the base; the grid's cells carry what the user edited in place.
-    ECLRECORD whole = static_cast<std::size_t>(p) < m_records.size() ? m_records[static_cast<std::size_t>(p)] : *record;
-    ConvertRecord(&whole, packed.data(), 0);
-    *record = whole;
+    if (static_cast<std::size_t>(p) < m_records.size())
+        *record = m_records[static_cast<std::size_t>(p)];
+    ConvertRecord(record, m_packed.data(), 0);
     return static_cast<int>(result);
 }
 
 int CECLTable::PutRowRecord(int, const ECLRECORD& record)
 {
     const int p = GetPosRow();
-    std::vector<unsigned char> packed(ecl::kPackedRowBuffer, 0);
     ECLRECORD copy = record;
-    ConvertRecord(&copy, packed.data(), 1);
-    const win::LRESULT result = SetRowData(packed.data());
+    ConvertRecord(&copy, m_packed.data(), 1);
+    const win::LRESULT result = SetRowData(m_packed.data());
     if (result >= 0 && p >= 0 && static_cast<std::size_t>(p) < m_records.size())
         m_records[static_cast<std::size_t>(p)] = record;
     return static_cast<int>(result);
@@ -125,10 +130,9 @@ int CECLTable::PutRowRecord(int, const ECLRECORD& record)
 
 int CECLTable::AppendRowRecord(int, const ECLRECORD& record)
 {
-    std::vector<unsigned char> packed(ecl::kPackedRowBuffer, 0);
     ECLRECORD copy = record;
-    ConvertRecord(&copy, packed.data(), 1);
-    const win::LRESULT result = InsertRow(packed.data());
+    ConvertRecord(&copy, m_packed.data(), 1);
+    const win::LRESULT result = InsertRow(m_packed.data());
     if (result >= 0) {
         const auto at = std::min(static_cast<std::size_t>(result), m_records.size());
         m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(at), record);
@@ -232,6 +236,8 @@ void CECLTable::DeleteSelectedRows()
     GetSelItems(rows.data());
     std::sort(rows.begin(), rows.end());
     PrepareDelete();
+    // The rows are known now; dropping their highlights first keeps each row delete cheap.
+    SelectAll();
     // Steps are recorded afterwards so that the group holds exactly the rows that went, with the
     // renaming of a new leading "APPEND" row in the same group: one Undo takes the whole delete
     // back, one Redo does it again.
@@ -575,16 +581,24 @@ void CECLTable::ReadRecords(const std::vector<ECLRECORD>& records)
     }
     // Every record is loaded, also when every column is hidden: the rows keep their records and
     // the next save writes them all.
-    int i = 0;
+    // Pending messages are served now and then, so a long list does not freeze the program,
+    // without repainting the grid for every row.
+    m_records.reserve(records.size());
+    auto last = std::chrono::steady_clock::now();
+    bool first = true;
     for (const ECLRECORD& record : records) {
         if (AddRecord(record, false, 1, true) < 0)
             break;
-        if (i == 0) {
+        if (first) {
             SetCurCell(0, 0);
             SelectRow(0);
+            first = false;
         }
-        if (++i % 256 == 0)
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last > std::chrono::milliseconds(100)) {
             QCoreApplication::processEvents();
+            last = std::chrono::steady_clock::now();
+        }
     }
     SelectAll();
     SetCurCell(0, 0);

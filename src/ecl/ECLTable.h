@@ -138,6 +138,7 @@ public:
 
 private:
     void DefineColumns();
+    int ReadRowAt(int row, ECLRECORD* record);
     void RebuildKeepingRows();
     void PropagateEncoderParams(int row, const ECLRECORD& record);
     void HighlightOnly(int row) const;
@@ -162,6 +163,8 @@ private:
     ecl::EtcLayout m_columns;
     // The column ids the grid was defined with, in its order: the packed row's layout.
     std::vector<std::int32_t> m_layoutIds;
+    // The packed row every row message goes through.
+    std::vector<unsigned char> m_packed = std::vector<unsigned char>(ecl::kPackedRowBuffer, 0);
     // One whole record per grid row.
     std::vector<ECLRECORD> m_records;
 };

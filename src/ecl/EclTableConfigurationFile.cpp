@@ -34,9 +34,15 @@ bool CEclTableConfigurationFile::SaveColumns(std::span<const ecl::EtcColumn> col
         target = *path;
     } else {
         target = DefaultPath();
-        win::WriteProfileString(kSection, kKey, target);
+        if (ProfilePath() != target || win::GetProfileString(kSection, kKey, "").empty())
+            win::WriteProfileString(kSection, kKey, target);
     }
-    return ecl::WriteFileReplacing(target, ecl::WriteEtcBuffer(columns));
+    const std::vector<unsigned char> bytes = ecl::WriteEtcBuffer(columns);
+    // Every list save writes the layout; an unchanged one is left as it is on disk.
+    std::vector<unsigned char> existing;
+    if (ecl::ReadFileBytes(target, &existing, nullptr, 1u << 20) && existing == bytes)
+        return true;
+    return ecl::WriteFileReplacing(target, bytes);
 }
 
 bool CEclTableConfigurationFile::LoadColumns(ecl::EtcLayout* columns, const std::optional<std::string>& path)
