@@ -4,6 +4,7 @@
 #include "src/app/PanelRegistry.h"
 #include "src/player/PanelViewer.h"
 
+#include "platform/grid/DataTblDefs.h"
 #include "platform/win/Window.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 
 int main(int argc, char* argv[])
 {
+    // The grid-control library registers its window class before anything else starts.
+    [[maybe_unused]] static const std::int16_t gridLibrary = grid::DataTblLoadLib();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
     RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
