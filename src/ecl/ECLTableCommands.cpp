@@ -308,7 +308,8 @@ void CECLTable::LeaveEncodingStyleAtRow(int a)
     const int n = GetRowCountSafe();
     if (n == 0 || a < 0 || a >= n)
         return;
-    SelectRow(a);
+    // The finished clip alone stays highlighted.
+    HighlightOnly(a);
     SetPosCell(0, a);
     SetCurCell(0, a);
     m_nEncodingRow = -1;

@@ -55,6 +55,9 @@ TEST_F(TableTest, SaveAsThenOpenRoundTripsByteForByte)
     EXPECT_FALSE(table->IsModified());
     EXPECT_EQ(table->File().GetPath(), Path("round.ecl"));
     EXPECT_EQ(table->File().GetTitle(), "round.ecl");
+    ASSERT_EQ(boxes.Dialogs().size(), 1u);
+    EXPECT_EQ(boxes.Dialogs()[0].title, "Save ECL File As...");
+    EXPECT_EQ(boxes.Dialogs()[0].filter, "ECL (*.ecl)|*.ecl|All Files| *.*");
     const auto written = Bytes(Path("round.ecl"));
     EXPECT_EQ(written, ecl::WriteEclBuffer(records));
     EXPECT_EQ(win::GetProfileString("ECL", "LAST ECL FILE", ""), Path("round.ecl"));

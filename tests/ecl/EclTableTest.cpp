@@ -5,6 +5,9 @@
 #include "src/controls/CmdUI.h"
 #include "src/ecl/EclTableConfigurationFile.h"
 #include "src/encoder/EncodingFlags.h"
+#include "src/params/MpegDefaultFile.h"
+#include "src/vlan/VTR.h"
+#include "platform/win/Profile.h"
 
 #include <QLineEdit>
 
@@ -420,4 +423,82 @@ TEST_F(TableTest, NameCellCheckNeverRemovesAFileItDidNotMake)
     // "Mark In" always shows the old text again; "Comments" keeps the edit.
     EXPECT_EQ(edit(6, "01:02:03:04"), "00:00:00:00");
     EXPECT_EQ(edit(9, "new comment"), "new comment");
+}
+
+TEST_F(TableTest, TakingADecksSettingsIsOneUndo)
+{
+    ECLRECORD r = Record("deck");
+    SetRecordText(r.szMarkIn, "01:00:00:00");
+    SetRecordText(r.szMarkOut, "01:00:10:00");
+    SetRecordText(r.szVtrName, "Old");
+    r.nVtrNumber = 3;
+    r.nVtrPreroll = 99;
+    table->AddRecord(r, false, 1, true);
+    VTR deck(0);
+    deck.SetName("Deck Seven");
+    deck.SetPreroll(CTimeCode(150, 0));
+    deck.SetPostroll(CTimeCode(60, 0));
+    deck.SetSeekAccuracy(4);
+    table->SetCurCell(0, 0);
+    table->SetFromVtr(&deck);
+    ECLRECORD now{};
+    table->GetRecord(0, &now);
+    EXPECT_EQ(RecordText(now.szMarkIn), "00:00:00:00");
+    EXPECT_EQ(RecordText(now.szMarkOut), "00:00:00:00"); // out raised to in, both unset
+    EXPECT_EQ(RecordText(now.szElapsedSmpte), "00:00:00:00");
+    EXPECT_EQ(RecordText(now.szVtrName), "Deck Sev"); // the deck's 8 characters
+    EXPECT_EQ(now.nVtrPreroll, 150);
+    EXPECT_EQ(now.nVtrPostroll, 60);
+    EXPECT_EQ(now.nVtrSeekAccuracy, 4);
+    EXPECT_EQ(now.nVtrNumber, deck.GetNode());
+    table->Undo();
+    table->GetRecord(0, &now);
+    EXPECT_EQ(std::memcmp(&now, &r, sizeof r), 0);
+    EXPECT_EQ(table->ChangeList().GetUndoCount(), 0);
+    // Without a current row nothing changes.
+    table->SetCurCell(0, -1);
+    table->SelectAll();
+    table->Reset();
+    table->SetFromVtr(&deck);
+    EXPECT_EQ(table->ChangeList().GetUndoCount(), 0);
+}
+
+TEST_F(TableTest, EncodingLookFollowsTheClipAndComesBack)
+{
+    Fill({"a", "b", "c"});
+    table->SetCurCell(0, 1);
+    table->EnterEncodingStyleAtCurrentRow();
+    EXPECT_EQ(table->GetEncodingRow(), 1);
+    table->HighlightEncodingRow(2);
+    EXPECT_EQ(table->GetEncodingRow(), 2);
+    EXPECT_EQ(table->GetCurRow(), 2);
+    // A row-header click while encoding brings the current cell back to the clip.
+    table->SetCurCell(0, 0);
+    table->OnGridNotify(grid::TBLN_ROW_HEADER);
+    EXPECT_EQ(table->GetCurRow(), 2);
+    table->HighlightEncodingRow(7); // not a row: nothing
+    EXPECT_EQ(table->GetEncodingRow(), 2);
+    table->LeaveEncodingStyleAtRow(2);
+    EXPECT_EQ(table->GetEncodingRow(), -1);
+    int rows[3] = {-1, -1, -1};
+    ASSERT_EQ(table->GetSelCount(), 1);
+    table->GetSelItems(rows);
+    EXPECT_EQ(rows[0], 2);
+}
+
+TEST(TableTemplate, ALoadedDefaultSettingsFileIsTheFirstNewRowsTemplate)
+{
+    ECLRECORD set;
+    CECLTable::FillDefaultRecord(&set);
+    set.nGopSize = 21;
+    const std::string path = (TempFolders::Work() / "studio.mdd").string();
+    ASSERT_TRUE(CMpegDefaultFile::WriteContents(path, set));
+    win::WriteProfileString("TAVORINEX DEFAULT", "LAST DRIVER DEFAULT", path);
+    CECLTable table;
+    EXPECT_EQ(table.GetTemplateTitle(), "studio");
+    ECLRECORD first{};
+    table.GetDefaultRecord(&first, 1);
+    EXPECT_EQ(NameOf(first), "File1");
+    EXPECT_EQ(first.nGopSize, 21);
+    win::WriteProfileString("TAVORINEX DEFAULT", "LAST DRIVER DEFAULT", "TAVORINEX");
 }

@@ -6,6 +6,7 @@
 #include "src/res/Resource.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -148,4 +149,27 @@ TEST_F(TableUser, Screenshot)
     const QImage shot = parent->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral(KIV_ECL_SHOT_DIR "/ecl_table.png")));
+}
+
+TEST_F(TableUser, CurrentRowNumberFollowsThePositionWhenThePageHasTheFocus)
+{
+    FillDozen();
+    auto* page = new QLineEdit(parent.get());
+    page->move(10, 310);
+    page->show();
+    parent->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(parent.get()));
+    page->setFocus();
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), page);
+    table->SetCurCell(0, 5);
+    table->SetPosCell(0, grid::kAppendRow);
+    EXPECT_EQ(table->GetCurrentRowNumber(), 1);
+    EXPECT_EQ(table->GetPosRow(), 0);
+    table->SetPosCell(0, 3);
+    EXPECT_EQ(table->GetCurrentRowNumber(), 4);
+    // With the focus in the grid, the current row counts.
+    table->SetFocus();
+    Pump();
+    EXPECT_EQ(table->GetCurrentRowNumber(), 6);
 }
