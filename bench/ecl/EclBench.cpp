@@ -109,6 +109,13 @@ int main(int argc, char** argv)
         }
     }));
 
+    Print("grid_delete_10000_rows", Seconds([&] {
+        for (int i = kClips - 1; i >= 0; --i) {
+            table.SetPosCell(0, i);
+            table.DeleteRow();
+        }
+    }));
+
     std::filesystem::current_path("/");
     std::filesystem::remove_all(root);
     return 0;

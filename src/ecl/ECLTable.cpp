@@ -203,11 +203,13 @@ void CECLTable::PropagateEncoderParams(int row, const ECLRECORD& record)
     }
 }
 
-int CECLTable::DeleteRecord(int row, bool undo, int group)
+int CECLTable::DeleteRecord(int row, bool undo, int group, ECLRECORD* deleted)
 {
     ECLRECORD old{};
     if (GetRecord(row, &old) < 0)
         return -1;
+    if (deleted != nullptr)
+        *deleted = old;
     SetPosCell(0, row);
     const int p = GetPosRow();
     const int result = static_cast<int>(DeleteRow());
@@ -246,9 +248,7 @@ void CECLTable::DeleteSelectedRows()
         if (*it < 0)
             continue;
         ECLRECORD old{};
-        if (GetRecord(*it, &old) < 0)
-            continue;
-        if (DeleteRecord(*it, false, 1) >= 0)
+        if (DeleteRecord(*it, false, 1, &old) >= 0)
             deleted.emplace_back(*it, old);
     }
     bool renamed = false;

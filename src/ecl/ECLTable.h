@@ -48,7 +48,7 @@ public:
     int AddRecord(const ECLRECORD& record, bool undo, int group, bool noScroll);
     int InsertRecord(int row, const ECLRECORD& record, bool undo, int group);
     int SetRecord(int row, const ECLRECORD& record, bool undo, int group);
-    int DeleteRecord(int row, bool undo, int group);
+    int DeleteRecord(int row, bool undo, int group, ECLRECORD* deleted = nullptr);
     void DeleteSelectedRows();
     int AppendClip();
     int InsertAppend();
