@@ -114,7 +114,12 @@ constexpr int CommandId(win::WPARAM wParam) { return static_cast<int>(wParam & 0
 constexpr int CommandCode(win::WPARAM wParam) { return static_cast<int>((wParam >> 16) & 0xFFFFu); }
 
 // Notification codes the grid raises, and the user actions that raise them. Before each, the
-// notify cell (TBLM_GETNOTIFYROW/COLUMN) is the cell the action is about.
+// notify cell (TBLM_GETNOTIFYROW/COLUMN) is the cell the action is about. The grid highlights rows
+// itself as a person expects: a click on a cell or row header, or a movement key, highlights that
+// one row; with Shift the rows from the last plain or Ctrl click; Ctrl+click toggles one row;
+// dragging with the left button extends the highlight; a right click on a highlighted row keeps
+// the highlight. Messages never raise notifications; while an in-place editor is open, keys are
+// the editor's (Return or Enter stores, Escape discards, leaving the cell stores).
 //   5   a plain left click on a cell of the row that was already current
 //   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2 and
 //       Enter on the current cell raise it with kind 3 as well (both ask for editing)
@@ -123,7 +128,7 @@ constexpr int CommandCode(win::WPARAM wParam) { return static_cast<int>((wParam 
 //   16  an in-place edit begins (TBLM_EDITMODE 1), before the editor opens
 //   18  the current cell moved by an arrow, Page, Home or End key without Shift or Ctrl
 //   20  an in-place edit stored a text that differs from the cell's old one (before 12)
-//   28  a click or key moved the current cell to another row (after 5/11/15/18)
+//   28  a click, drag or key moved the current cell to another row (after 5/11/15/18)
 //   31  the user scrolled the rows (scroll bar or wheel)
 //   35  a key the grid does not use itself (everything but the movement keys, F2 and Enter;
 //       Shift+movement extends the highlight, Ctrl+movement moves without it)

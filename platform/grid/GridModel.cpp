@@ -211,6 +211,7 @@ void GridModel::Clear()
     if (m_rows.empty()) return;
     beginRemoveRows({}, 0, RowCount() - 1);
     m_rows.clear();
+    m_highlightCount = 0;
     endRemoveRows();
 }
 
@@ -227,6 +228,7 @@ bool GridModel::DeleteRow(int row)
 {
     if (row < 0 || row >= RowCount()) return false;
     beginRemoveRows({}, row, row);
+    if (m_rows[static_cast<size_t>(row)].highlighted) --m_highlightCount;
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
     return true;
@@ -256,6 +258,31 @@ bool GridModel::SetRowColors(int row, const TBLCOLORS& colors)
     r.colors[1] = colors.color[1];
     if (ColumnCount() > 0) emit dataChanged(index(row, 0), index(row, ColumnCount() - 1));
     return true;
+}
+
+bool GridModel::SetHighlighted(int row, bool on)
+{
+    if (row < 0 || row >= RowCount()) return false;
+    bool& flag = m_rows[static_cast<size_t>(row)].highlighted;
+    if (flag != on) m_highlightCount += on ? 1 : -1;
+    flag = on;
+    return true;
+}
+
+void GridModel::ClearHighlights()
+{
+    if (m_highlightCount == 0) return;
+    for (Row& row : m_rows) row.highlighted = false;
+    m_highlightCount = 0;
+}
+
+std::vector<int> GridModel::HighlightedRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(m_highlightCount));
+    for (size_t i = 0; i < m_rows.size() && rows.size() < static_cast<size_t>(m_highlightCount); ++i)
+        if (m_rows[i].highlighted) rows.push_back(static_cast<int>(i));
+    return rows;
 }
 
 std::string GridModel::CellText(int row, int column) const

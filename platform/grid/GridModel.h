@@ -62,6 +62,13 @@ public:
     const char* RowBytes(int row) const { return m_rows[static_cast<size_t>(row)].bytes.get(); }
     bool SetRowColors(int row, const TBLCOLORS& colors);
 
+    // Highlighted rows: a flag that travels with its row (the view draws it as the selection).
+    bool IsHighlighted(int row) const { return m_rows[static_cast<size_t>(row)].highlighted; }
+    bool SetHighlighted(int row, bool on);
+    void ClearHighlights();
+    int HighlightCount() const { return m_highlightCount; }
+    std::vector<int> HighlightedRows() const;
+
     // Cells as text (numbers in decimal).
     std::string CellText(int row, int column) const;
     // False when a number cell gets a text that is not a decimal in the column's range.
@@ -89,6 +96,7 @@ private:
     struct Row {
         std::unique_ptr<char[]> bytes;
         COLORREF colors[2] = {kDefaultColor, kDefaultColor};
+        bool highlighted = false;
     };
 
     static int Layout(const std::vector<GridColumn>& columns, std::vector<int>* offsets);
@@ -104,6 +112,7 @@ private:
     int m_rowSize = 0;
     std::vector<Row> m_rows;
     COLORREF m_defaultColors[2] = {kDefaultColor, kDefaultColor};
+    int m_highlightCount = 0;
 };
 
 // A COLORREF (0x00BBGGRR) as a Qt colour.

@@ -42,12 +42,12 @@ inline const std::vector<ColumnDef>& DefaultColumns()
 {
     static const std::vector<ColumnDef> columns = {
         {kCellText, 256, "Clip Name", 0, 0x141, 120, nullptr},
-        {kCellText, 16, "Mark In", 1, 0x149, 80, nullptr},
+        {kCellText, 16, "Mark In", 1, 0x149, 96, nullptr},
         {kCellNumber, 2, "Pedestal R", 17, 0x141, 60, nullptr},
         {kCellText, 32, "Comment", 3, 0x141 | kColumnHidden, 90, nullptr},
         {kCellNumber, 4, "VTR #", 5, 0x141, 50, "0"},
         {kCellNumber, 4, "Video Bitrate", 40, 0x141, 70, nullptr},
-        {kCellText, 16, "Encode Mode", 86, 0x149, 90, nullptr},
+        {kCellText, 16, "Encode Mode", 86, 0x149, 120, nullptr},
     };
     return columns;
 }

@@ -56,6 +56,18 @@ TEST_F(GridUser, ClicksHighlightAndNotify)
     EXPECT_EQ(Last(TBLN_CELL_MOUSE)->kind, 2);
     EXPECT_EQ(Last(TBLN_CELL_MOUSE)->row, 5);
 
+    // Dragging with the left button extends the highlight from the pressed row.
+    notes.clear();
+    QWidget* vp = view->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, CellCenter(0, 1));
+    QMouseEvent move(QEvent::MouseMove, CellCenter(0, 3), vp->mapToGlobal(CellCenter(0, 3)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, CellCenter(0, 3));
+    EXPECT_EQ(Highlighted(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Send(TBLM_GETCURROW), 3) << "the current cell follows the drag";
+    EXPECT_EQ(Codes(), (std::vector<int>{TBLN_CELL_MOUSE, TBLN_ROW_CHANGED, TBLN_ROW_CHANGED}));
+
     // Clicking below the last row is no cell.
     notes.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 3));
@@ -64,7 +76,7 @@ TEST_F(GridUser, ClicksHighlightAndNotify)
 
 TEST_F(GridUser, RowHeaderClickHighlightsTheRow)
 {
-    Fill(5);
+    Fill(7);
     Click(0, 0);
     notes.clear();
     QHeaderView* rows = view->verticalHeader();
@@ -75,6 +87,15 @@ TEST_F(GridUser, RowHeaderClickHighlightsTheRow)
     EXPECT_EQ(Last(TBLN_ROW_HEADER)->row, 3);
     EXPECT_EQ(Send(TBLM_GETCURROW), 3);
     EXPECT_EQ(Highlighted(), std::vector<int>{3});
+
+    notes.clear();
+    const QPoint five(rows->width() / 2, rows->sectionViewportPosition(5) + rows->sectionSize(5) / 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, five);
+    EXPECT_EQ(Codes(), std::vector<int>{TBLN_ROW_CHANGED});
+    EXPECT_EQ(Highlighted(), (std::vector<int>{3, 4, 5}));
+    const QPoint one(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, one);
+    EXPECT_EQ(Highlighted(), (std::vector<int>{1, 3, 4, 5}));
 }
 
 TEST_F(GridUser, KeysMoveHighlightAndReachTheParent)
