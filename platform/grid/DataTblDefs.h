@@ -118,18 +118,22 @@ constexpr int CommandCode(win::WPARAM wParam) { return static_cast<int>((wParam 
 // itself as a person expects: a click on a cell or row header, or a movement key, highlights that
 // one row; with Shift the rows from the last plain or Ctrl click; Ctrl+click toggles one row;
 // dragging with the left button extends the highlight; a right click on a highlighted row keeps
-// the highlight. Messages never raise notifications; while an in-place editor is open, keys are
-// the editor's (Return or Enter stores, Escape discards, leaving the cell stores).
+// the highlight. While an in-place editor is open, keys are the editor's (Return or Enter
+// stores, Escape discards, leaving the cell stores). Messages raise no notifications, except that
+// ending an open edit by message (TBLM_EDITMODE 3, TBLM_PREPAREDELETE, TBLM_SETCURCELL to another
+// cell) raises 45, 20 and 12 as the user's ending does; an edit cut short by TBLM_RESET, a column
+// change, or a write or delete of its row or cell ends silently. Scrolling with the scroll bar or
+// the wheel raises nothing (it keeps a highlight of several rows).
 //   5   a plain left click on a cell of the row that was already current
 //   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2 and
 //       Enter on the current cell raise it with kind 3 as well (both ask for editing)
 //   12  an in-place edit ended (stored, or discarded with Escape)
 //   15  a plain left click on a row header (the row becomes highlighted and current)
 //   16  an in-place edit begins (TBLM_EDITMODE 1), before the editor opens
-//   18  the current cell moved by an arrow, Page, Home or End key without Shift or Ctrl
+//   18  the current cell moved by an arrow, Home or End key without Shift or Ctrl
 //   20  an in-place edit stored a text that differs from the cell's old one (before 12)
 //   28  a click, drag or key moved the current cell to another row (after 5/11/15/18)
-//   31  the user scrolled the rows (scroll bar or wheel)
+//   31  Page Up or Page Down without Shift or Ctrl scrolled and moved the current cell
 //   35  a key the grid does not use itself (everything but the movement keys, F2 and Enter;
 //       Shift+movement extends the highlight, Ctrl+movement moves without it)
 //   45  query: may the in-place editor's text be stored? (answer 1 stores it)

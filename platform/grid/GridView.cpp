@@ -91,9 +91,6 @@ GridView::GridView(QWidget* parent, std::uint32_t style, win::HWND notify, int i
     columns->setMinimumSectionSize(4);
     columns->setStretchLastSection(false);
     columns->viewport()->installEventFilter(this);
-
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int) { NotifyCurrent(TBLN_SCROLL_MOVE); });
 }
 
 GridView::~GridView()
@@ -241,7 +238,9 @@ void GridView::keyPressEvent(QKeyEvent* e)
         if (!next.isValid() || next == oldCurrent) return;
         selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
         if (!(mods & Qt::ControlModifier)) HighlightByUser(next.row(), mods & Qt::ShiftModifier);
-        if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier)) && !NotifyCurrent(TBLN_KEY_MOVE))
+        const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+        if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+            !NotifyCurrent(page ? TBLN_SCROLL_MOVE : TBLN_KEY_MOVE))
             return;
         if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
         return;
@@ -460,6 +459,9 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     m_editor = nullptr;
     m_editIndex = QPersistentModelIndex();
     QTableView::closeEditor(editor, hint);
+    // An edit the program cuts short (its row or the columns change) ends without a word: the
+    // cell it was about may no longer exist.
+    if (m_dropping) return;
     if (!Notify(TBLN_EDIT_ENDED, edited.isValid() ? edited.row() : -1,
                 edited.isValid() ? edited.column() : -1))
         return;
@@ -570,7 +572,9 @@ win::LRESULT GridView::HandleMessage(const win::Message& msg)
         const int c = ColumnArg(w);
         const int r = RowArg(l);
         if (!validColumn(c) || !validRow(r)) return -1;
-        SetCurrentQuietly(m_model->index(r, c));
+        const QModelIndex index = m_model->index(r, c);
+        if (IsEditing() && m_editIndex != index) EndEdit(true);
+        SetCurrentQuietly(index);
         return 0;
     }
     case TBLM_GETPOSROW:

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace gridtest {
 namespace {
@@ -144,12 +147,26 @@ TEST_F(GridUser, KeysMoveHighlightAndReachTheParent)
 TEST_F(GridUser, ScrollingAndFocusNotify)
 {
     Fill(60);
-    Send(TBLM_SETCURCELL, 0, 10);
+    Click(0, 10);
+    Click(0, 12, Qt::ShiftModifier);
     notes.clear();
+    // The scroll bar and the wheel scroll without a word: a highlight of several rows stays.
     view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(Codes(), std::vector<int>{TBLN_SCROLL_MOVE});
-    EXPECT_GT(Send(TBLM_GETTOPROW), 0);
-    EXPECT_EQ(Highlighted(), std::vector<int>{10});
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(Send(TBLM_GETTOPROW), 3);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(Highlighted(), (std::vector<int>{10, 11, 12}));
+
+    // Page Down scrolls and moves the current cell.
+    const win::LRESULT top = Send(TBLM_GETTOPROW);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(Codes(), (std::vector<int>{TBLN_SCROLL_MOVE, TBLN_ROW_CHANGED}));
+    EXPECT_GT(Send(TBLM_GETCURROW), 12);
+    EXPECT_GE(Send(TBLM_GETTOPROW), top);
+    EXPECT_EQ(Highlighted(), std::vector<int>{static_cast<int>(Send(TBLM_GETCURROW))});
 
     notes.clear();
     Send(TBLM_SELECTALL);
@@ -159,7 +176,8 @@ TEST_F(GridUser, ScrollingAndFocusNotify)
     other.setFocus();
     view->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Saw(TBLN_FOCUS); }, kWaitMs));
-    EXPECT_EQ(Highlighted(), std::vector<int>{10}) << "the table's answer to the focus";
+    EXPECT_EQ(Highlighted(), std::vector<int>{static_cast<int>(Send(TBLM_GETCURROW))})
+        << "the table's answer to the focus";
 }
 
 TEST_F(GridUser, InPlaceEditOfATextCell)
@@ -293,6 +311,41 @@ TEST_F(GridUser, QueriesGateTheEdit)
     Send(TBLM_EDITMODE, 3);
     EXPECT_EQ(Codes(), (std::vector<int>{TBLN_QUERY_A, TBLN_EDIT_ENDED}));
     EXPECT_EQ(CellText(0, 0), "Clip1");
+}
+
+TEST_F(GridUser, MessagesThatEndAnOpenEdit)
+{
+    const std::vector<int> stored{TBLN_QUERY_A, TBLN_MODIFIED, TBLN_EDIT_ENDED};
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> codes;
+        const char* row0; // row 0's name afterwards
+    } cases[] = {
+        {"leave editing", [&] { Send(TBLM_EDITMODE, 3); }, stored, "Typed"},
+        {"prepare delete", [&] { Send(TBLM_PREPAREDELETE); }, stored, "Typed"},
+        {"another current cell", [&] { Send(TBLM_SETCURCELL, 0, 1); }, stored, "Typed"},
+        {"program writes the cell", [&] { Send(TBLM_SETPOSCELL, 0, 0); Send(TBLM_SETCELLTEXT, 0, "Program"); },
+         {}, "Program"},
+        {"program writes the row", [&] { Send(TBLM_SETPOSCELL, 0, 0); Send(TBLM_SETROWDATA, 0, Row("Row", "", 0, 0, 0).data()); },
+         {}, "Row"},
+        {"program deletes the row", [&] { Send(TBLM_SETPOSCELL, 0, 0); Send(TBLM_DELETEROW); }, {}, "Clip2"},
+        {"reset", [&] { Send(TBLM_RESET); }, {}, "<none>"},
+    };
+    for (const Case& c : cases) {
+        Send(TBLM_RESET);
+        Fill(3);
+        Send(TBLM_SETCURCELL, 0, 0);
+        ASSERT_EQ(Send(TBLM_EDITMODE, 1), 1) << c.what;
+        auto* editor = qobject_cast<QLineEdit*>(Editor());
+        ASSERT_NE(editor, nullptr) << c.what;
+        QTest::keyClicks(editor, "Typed");
+        notes.clear();
+        c.act();
+        EXPECT_EQ(Send(TBLM_EDITMODE, 0), 0) << c.what;
+        EXPECT_EQ(Codes(), c.codes) << c.what;
+        EXPECT_EQ(CellText(0, 0), c.row0) << c.what;
+    }
 }
 
 TEST_F(GridUser, DraggedColumnWidthsAreKept)
