@@ -100,6 +100,17 @@ int main(int argc, char** argv)
     }
     QCoreApplication::processEvents();
     Print("delete_at_top_per_row", Ms(t) * 1000.0 / edits, "us");
+    t.restart();
+    for (int i = 0; i < edits; ++i) {
+        Send(TBLM_SETPOSCELL, 0, kAppendRow);
+        Send(TBLM_INSERTROW, 0, row.data());
+    }
+    for (int i = 0; i < edits; ++i) {
+        Send(TBLM_SETPOSCELL, 0, static_cast<int>(Send(TBLM_GETROWCOUNT)) - 1);
+        Send(TBLM_DELETEROW);
+    }
+    QCoreApplication::processEvents();
+    Print("append_then_delete_last_per_row", Ms(t) * 1000.0 / edits, "us");
 
     t.restart();
     for (int i = 0; i < rows; ++i) {

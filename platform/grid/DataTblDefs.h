@@ -60,6 +60,7 @@ using win::WM_USER;
 //                              outgrow kMaxPackedRow
 //   TBLM_SETNOTIFYRESULT       0; lParam is the answer to the query being notified
 //   TBLM_SETCELLFRAME          0; lParam const TBLCELLFRAME* (the "two" is the frame's width)
+//   any other message          0, nothing happens
 enum : win::UINT {
     TBLM_RESET = 0x401,
     TBLM_SETSTYLE = 0x403,
@@ -125,17 +126,19 @@ constexpr int CommandCode(win::WPARAM wParam) { return static_cast<int>((wParam 
 // change, or a write or delete of its row or cell ends silently. Scrolling with the scroll bar or
 // the wheel raises nothing (it keeps a highlight of several rows).
 //   5   a plain left click on a cell of the row that was already current
-//   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2 and
-//       Enter on the current cell raise it with kind 3 as well (both ask for editing)
+//   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2,
+//       Return and Enter on the current cell raise it with kind 3 as well (all ask for editing)
 //   12  an in-place edit ended (stored, or discarded with Escape)
 //   15  a plain left click on a row header (the row becomes highlighted and current)
 //   16  an in-place edit begins (TBLM_EDITMODE 1), before the editor opens
 //   18  the current cell moved by an arrow, Home or End key without Shift or Ctrl
 //   20  an in-place edit stored a text that differs from the cell's old one (before 12)
-//   28  a click, drag or key moved the current cell to another row (after 5/11/15/18)
+//   28  a click, drag or key moved the current cell to another row (after 5/11/15/18/31),
+//       also the first cell made current when the grid gets the focus without one (after 51)
 //   31  Page Up or Page Down without Shift or Ctrl scrolled and moved the current cell
-//   35  a key the grid does not use itself (everything but the movement keys, F2 and Enter;
-//       Shift+movement extends the highlight, Ctrl+movement moves without it)
+//   35  a key the grid does not use itself (everything but the movement keys, F2, Return,
+//       Enter, Tab and the modifiers; Shift+movement extends the highlight, Ctrl+movement moves
+//       without it; Tab moves the focus on)
 //   45  query: may the in-place editor's text be stored? (answer 1 stores it)
 //   46  query: may Escape discard the in-place edit? (answer 1 discards; else it stays open)
 //   47  query: may the column width the user dragged be kept? (answer 1 keeps it)
@@ -212,6 +215,7 @@ struct TBLCELLFRAME {
 std::int16_t DataTblLoadLib();
 // Creates a grid window of a registered class as a child widget of `parent` at `x, y, w, h`;
 // its notifications go to `notify` as WM_COMMAND with control id `id`. 0 for an unknown class.
+// Style bit 0x10000000 (visible) shows it at once; the other bits are kept and change nothing.
 win::HWND CreateGridWindow(const std::string& className, std::uint32_t style, int x, int y,
                            int width, int height, QWidget* parent, win::HWND notify, int id);
 // Destroys a grid window made by CreateGridWindow; false when the handle is not a grid.

@@ -263,8 +263,11 @@ void GridView::keyPressEvent(QKeyEvent* e)
 
 void GridView::focusInEvent(QFocusEvent* e)
 {
+    // Without a current cell the view makes the first one current (unless a click brings focus).
+    const int oldRow = CurrentRow();
     QTableView::focusInEvent(e);
-    NotifyCurrent(TBLN_FOCUS);
+    if (!NotifyCurrent(TBLN_FOCUS)) return;
+    if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* e)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -58,7 +59,9 @@ class GridFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("KIVOSTREAM_CONFIG_DIR", QByteArray(KIV_GRID_SHOT_DIR "/config"));
+        // A profile folder of its own: tests run in parallel and one writes the Windows profile.
+        ASSERT_TRUE(config.isValid());
+        qputenv("KIVOSTREAM_CONFIG_DIR", config.path().toLocal8Bit());
         parent.resize(700, 320);
         parent.show();
         ASSERT_NE(DataTblLoadLib(), 0);
@@ -250,6 +253,7 @@ protected:
         return 0;
     }
 
+    QTemporaryDir config;
     QWidget parent;
     win::Window notifyWindow;
     win::HWND grid = 0;

@@ -178,6 +178,18 @@ TEST_F(GridUser, ScrollingAndFocusNotify)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Saw(TBLN_FOCUS); }, kWaitMs));
     EXPECT_EQ(Highlighted(), std::vector<int>{static_cast<int>(Send(TBLM_GETCURROW))})
         << "the table's answer to the focus";
+
+    // Tabbing into a grid without a current cell makes the first one current.
+    Send(TBLM_RESET);
+    Fill(3);
+    other.setFocus();
+    ASSERT_LT(Send(TBLM_GETCURROW), 0);
+    notes.clear();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saw(TBLN_FOCUS); }, kWaitMs));
+    EXPECT_EQ(Send(TBLM_GETCURROW), 0);
+    EXPECT_EQ(Codes(), std::vector<int>{TBLN_ROW_CHANGED});
+    EXPECT_EQ(Highlighted(), std::vector<int>{0});
 }
 
 TEST_F(GridUser, InPlaceEditOfATextCell)
