@@ -32,7 +32,8 @@ using win::WM_USER;
 //   TBLM_GETTOPROW             the first visible row (0 without rows)
 //   TBLM_SETTOPROW             0 (scrolls as far as the rows allow)
 //   TBLM_GETCURROW/GETCURCOLUMN the current cell's row/column, -1 when there is none
-//   TBLM_SETCURCELL            0; -1 for a cell that does not exist
+//   TBLM_SETCURCELL            0; -1 for a cell that does not exist; never scrolls; an open
+//                              edit of another cell is stored first
 //   TBLM_GETPOSROW/GETPOSCOLUMN the position as set (-2 = append position)
 //   TBLM_SETPOSCELL            0; any row is kept as given, the row messages check it
 //   TBLM_GETROWDATA            the packed row's size in bytes (>= 0), copied into lParam
@@ -43,7 +44,8 @@ using win::WM_USER;
 //   TBLM_GETCELLTEXT           the text's length; lParam char[256] (the largest data size)
 //                              receives the zero-terminated text (numbers in decimal)
 //   TBLM_SETCELLTEXT           0; text cut to the data size; -1 for a number cell and a text that
-//                              is not a decimal integer in the column's range
+//                              is not a 32-bit decimal (a person's in-place edit of a column
+//                              declared 2 bytes wide takes only 16-bit values)
 //   TBLM_SELECTROW             0; wParam 1 highlights lParam's row, 0 removes its highlight
 //   TBLM_SELECTALL             0; removes every highlight
 //   TBLM_GETSELCOUNT           the count

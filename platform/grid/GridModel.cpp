@@ -72,7 +72,8 @@ void GridModel::NumberRange(const GridColumn& column, std::int32_t& min, std::in
     }
 }
 
-bool GridModel::WriteCell(const GridColumn& column, char* cell, const std::string& text)
+bool GridModel::WriteCell(const GridColumn& column, char* cell, const std::string& text,
+                          bool userRange)
 {
     if (column.IsNumber()) {
         size_t b = text.find_first_not_of(" \t");
@@ -84,8 +85,8 @@ bool GridModel::WriteCell(const GridColumn& column, char* cell, const std::strin
         long long v = 0;
         auto [ptr, ec] = std::from_chars(first, last, v);
         if (ec != std::errc() || ptr != last) return false;
-        std::int32_t min, max;
-        NumberRange(column, min, max);
+        std::int32_t min = INT32_MIN, max = INT32_MAX;
+        if (userRange) NumberRange(column, min, max);
         if (v < min || v > max) return false;
         const std::int32_t n = static_cast<std::int32_t>(v);
         std::memcpy(cell, &n, 4);
@@ -299,11 +300,11 @@ std::int32_t GridModel::CellNumber(int row, int column) const
     return v;
 }
 
-bool GridModel::SetCellText(int row, int column, const std::string& text)
+bool GridModel::SetCellText(int row, int column, const std::string& text, bool userRange)
 {
     if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
     char* cell = m_rows[static_cast<size_t>(row)].bytes.get() + m_offsets[static_cast<size_t>(column)];
-    if (!WriteCell(m_columns[static_cast<size_t>(column)], cell, text)) return false;
+    if (!WriteCell(m_columns[static_cast<size_t>(column)], cell, text, userRange)) return false;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
@@ -364,7 +365,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= RowCount()) return false;
-    return SetCellText(index.row(), index.column(), value.toString().toStdString());
+    return SetCellText(index.row(), index.column(), value.toString().toStdString(), true);
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -71,10 +71,12 @@ public:
 
     // Cells as text (numbers in decimal).
     std::string CellText(int row, int column) const;
-    // False when a number cell gets a text that is not a decimal in the column's range.
-    bool SetCellText(int row, int column, const std::string& text);
+    // False when a number cell gets a text that is not a 32-bit decimal, or, with `userRange`
+    // (the in-place editor), one outside the column's declared range. The cell holds 4 bytes
+    // whatever the declared size, so the program can always put back a text it read.
+    bool SetCellText(int row, int column, const std::string& text, bool userRange = false);
     std::int32_t CellNumber(int row, int column) const;
-    // The range of a number column (int16 for a declared size of 2).
+    // The range a person may type into a number column (int16 for a declared size of 2).
     static void NumberRange(const GridColumn& column, std::int32_t& min, std::int32_t& max);
 
     // Grid-wide colours.
@@ -105,7 +107,8 @@ private:
     Row MakeRow(const void* data) const;
     void FillDefault(char* bytes, int column) const;
     static std::string CellTextOf(const GridColumn& column, const char* cell);
-    static bool WriteCell(const GridColumn& column, char* cell, const std::string& text);
+    static bool WriteCell(const GridColumn& column, char* cell, const std::string& text,
+                          bool userRange = false);
 
     std::vector<GridColumn> m_columns;
     std::vector<int> m_offsets;

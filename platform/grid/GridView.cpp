@@ -293,7 +293,7 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
             }
             return true;
         } else if (m_headerSection >= 0) {
-            // Let the header finish its own handling of the click first.
+            // The press highlighted the row and made it current; the release reports it.
             const int row = m_headerSection;
             const int oldRow = m_headerOldRow;
             const bool plain = m_headerPlain;
