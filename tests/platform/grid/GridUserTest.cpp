@@ -414,6 +414,17 @@ TEST_F(GridUser, Screenshot)
     const QRect cell = view->visualRect(view->model()->index(5, 5))
                            .translated(view->viewport()->mapTo(view, QPoint(0, 0)));
     EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), QColor(0x80, 0x80, 0x00));
+
+    // The same grid with an in-place edit open: the frame stays visible around the editor.
+    Send(TBLM_SETCURCELL, 0, 8);
+    ASSERT_EQ(Send(TBLM_EDITMODE, 1), 1);
+    QTest::keyClicks(Editor(), "/media/clips/New name.mpg");
+    QCoreApplication::processEvents();
+    const QImage editing = view->grab().toImage();
+    ASSERT_TRUE(editing.save(QStringLiteral(KIV_GRID_SHOT_DIR "/grid-editing.png")));
+    const QRect edited = view->visualRect(view->model()->index(8, 0))
+                             .translated(view->viewport()->mapTo(view, QPoint(0, 0)));
+    EXPECT_EQ(editing.pixelColor(edited.left() + 1, edited.center().y()), QColor(0x80, 0x80, 0x00));
 }
 
 } // namespace
