@@ -32,7 +32,8 @@ using win::WM_USER;
 //   TBLM_GETTOPROW             the first visible row (0 without rows)
 //   TBLM_SETTOPROW             0 (scrolls as far as the rows allow)
 //   TBLM_GETCURROW/GETCURCOLUMN the current cell's row/column, -1 when there is none
-//   TBLM_SETCURCELL            0; -1 for a cell that does not exist
+//   TBLM_SETCURCELL            0; -1 for a cell that does not exist; never scrolls; an open
+//                              edit of another cell is stored first
 //   TBLM_GETPOSROW/GETPOSCOLUMN the position as set (-2 = append position)
 //   TBLM_SETPOSCELL            0; any row is kept as given, the row messages check it
 //   TBLM_GETROWDATA            the packed row's size in bytes (>= 0), copied into lParam
@@ -43,7 +44,8 @@ using win::WM_USER;
 //   TBLM_GETCELLTEXT           the text's length; lParam char[256] (the largest data size)
 //                              receives the zero-terminated text (numbers in decimal)
 //   TBLM_SETCELLTEXT           0; text cut to the data size; -1 for a number cell and a text that
-//                              is not a decimal integer in the column's range
+//                              is not a 32-bit decimal (a person's in-place edit of a column
+//                              declared 2 bytes wide takes only 16-bit values)
 //   TBLM_SELECTROW             0; wParam 1 highlights lParam's row, 0 removes its highlight
 //   TBLM_SELECTALL             0; removes every highlight
 //   TBLM_GETSELCOUNT           the count
@@ -60,6 +62,7 @@ using win::WM_USER;
 //                              outgrow kMaxPackedRow
 //   TBLM_SETNOTIFYRESULT       0; lParam is the answer to the query being notified
 //   TBLM_SETCELLFRAME          0; lParam const TBLCELLFRAME* (the "two" is the frame's width)
+//   any other message          0, nothing happens
 enum : win::UINT {
     TBLM_RESET = 0x401,
     TBLM_SETSTYLE = 0x403,
@@ -114,19 +117,30 @@ constexpr int CommandId(win::WPARAM wParam) { return static_cast<int>(wParam & 0
 constexpr int CommandCode(win::WPARAM wParam) { return static_cast<int>((wParam >> 16) & 0xFFFFu); }
 
 // Notification codes the grid raises, and the user actions that raise them. Before each, the
-// notify cell (TBLM_GETNOTIFYROW/COLUMN) is the cell the action is about.
+// notify cell (TBLM_GETNOTIFYROW/COLUMN) is the cell the action is about. The grid highlights rows
+// itself as a person expects: a click on a cell or row header, or a movement key, highlights that
+// one row; with Shift the rows from the last plain or Ctrl click; Ctrl+click toggles one row;
+// dragging with the left button extends the highlight; a right click on a highlighted row keeps
+// the highlight. While an in-place editor is open, keys are the editor's (Return or Enter
+// stores, Escape discards, leaving the cell stores). Messages raise no notifications, except that
+// ending an open edit by message (TBLM_EDITMODE 3, TBLM_PREPAREDELETE, TBLM_SETCURCELL to another
+// cell) raises 45, 20 and 12 as the user's ending does; an edit cut short by TBLM_RESET, a column
+// change, or a write or delete of its row or cell ends silently. Scrolling with the scroll bar or
+// the wheel raises nothing (it keeps a highlight of several rows).
 //   5   a plain left click on a cell of the row that was already current
-//   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2 and
-//       Enter on the current cell raise it with kind 3 as well (both ask for editing)
+//   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2,
+//       Return and Enter on the current cell raise it with kind 3 as well (all ask for editing)
 //   12  an in-place edit ended (stored, or discarded with Escape)
 //   15  a plain left click on a row header (the row becomes highlighted and current)
 //   16  an in-place edit begins (TBLM_EDITMODE 1), before the editor opens
-//   18  the current cell moved by an arrow, Page, Home or End key without Shift or Ctrl
+//   18  the current cell moved by an arrow, Home or End key without Shift or Ctrl
 //   20  an in-place edit stored a text that differs from the cell's old one (before 12)
-//   28  a click or key moved the current cell to another row (after 5/11/15/18)
-//   31  the user scrolled the rows (scroll bar or wheel)
-//   35  a key the grid does not use itself (everything but the movement keys, F2 and Enter;
-//       Shift+movement extends the highlight, Ctrl+movement moves without it)
+//   28  a click, drag or key moved the current cell to another row (after 5/11/15/18/31),
+//       also the first cell made current when the grid gets the focus without one (after 51)
+//   31  Page Up or Page Down without Shift or Ctrl scrolled and moved the current cell
+//   35  a key the grid does not use itself (everything but the movement keys, F2, Return,
+//       Enter, Tab and the modifiers; Shift+movement extends the highlight, Ctrl+movement moves
+//       without it; Tab moves the focus on)
 //   45  query: may the in-place editor's text be stored? (answer 1 stores it)
 //   46  query: may Escape discard the in-place edit? (answer 1 discards; else it stays open)
 //   47  query: may the column width the user dragged be kept? (answer 1 keeps it)
@@ -203,6 +217,7 @@ struct TBLCELLFRAME {
 std::int16_t DataTblLoadLib();
 // Creates a grid window of a registered class as a child widget of `parent` at `x, y, w, h`;
 // its notifications go to `notify` as WM_COMMAND with control id `id`. 0 for an unknown class.
+// Style bit 0x10000000 (visible) shows it at once; the other bits are kept and change nothing.
 win::HWND CreateGridWindow(const std::string& className, std::uint32_t style, int x, int y,
                            int width, int height, QWidget* parent, win::HWND notify, int id);
 // Destroys a grid window made by CreateGridWindow; false when the handle is not a grid.

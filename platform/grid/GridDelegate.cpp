@@ -56,6 +56,11 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;
+    // The grid keeps its highlights itself (a flag per row), not in Qt's selection model.
+    if (index.row() < m_model->RowCount() && m_model->IsHighlighted(index.row()))
+        option->state |= QStyle::State_Selected;
+    else
+        option->state &= ~QStyle::State_Selected;
 }
 
 } // namespace grid

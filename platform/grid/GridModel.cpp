@@ -72,7 +72,8 @@ void GridModel::NumberRange(const GridColumn& column, std::int32_t& min, std::in
     }
 }
 
-bool GridModel::WriteCell(const GridColumn& column, char* cell, const std::string& text)
+bool GridModel::WriteCell(const GridColumn& column, char* cell, const std::string& text,
+                          bool userRange)
 {
     if (column.IsNumber()) {
         size_t b = text.find_first_not_of(" \t");
@@ -84,8 +85,8 @@ bool GridModel::WriteCell(const GridColumn& column, char* cell, const std::strin
         long long v = 0;
         auto [ptr, ec] = std::from_chars(first, last, v);
         if (ec != std::errc() || ptr != last) return false;
-        std::int32_t min, max;
-        NumberRange(column, min, max);
+        std::int32_t min = INT32_MIN, max = INT32_MAX;
+        if (userRange) NumberRange(column, min, max);
         if (v < min || v > max) return false;
         const std::int32_t n = static_cast<std::int32_t>(v);
         std::memcpy(cell, &n, 4);
@@ -211,6 +212,7 @@ void GridModel::Clear()
     if (m_rows.empty()) return;
     beginRemoveRows({}, 0, RowCount() - 1);
     m_rows.clear();
+    m_highlightCount = 0;
     endRemoveRows();
 }
 
@@ -227,6 +229,7 @@ bool GridModel::DeleteRow(int row)
 {
     if (row < 0 || row >= RowCount()) return false;
     beginRemoveRows({}, row, row);
+    if (m_rows[static_cast<size_t>(row)].highlighted) --m_highlightCount;
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
     return true;
@@ -258,6 +261,31 @@ bool GridModel::SetRowColors(int row, const TBLCOLORS& colors)
     return true;
 }
 
+bool GridModel::SetHighlighted(int row, bool on)
+{
+    if (row < 0 || row >= RowCount()) return false;
+    bool& flag = m_rows[static_cast<size_t>(row)].highlighted;
+    if (flag != on) m_highlightCount += on ? 1 : -1;
+    flag = on;
+    return true;
+}
+
+void GridModel::ClearHighlights()
+{
+    if (m_highlightCount == 0) return;
+    for (Row& row : m_rows) row.highlighted = false;
+    m_highlightCount = 0;
+}
+
+std::vector<int> GridModel::HighlightedRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(m_highlightCount));
+    for (size_t i = 0; i < m_rows.size() && rows.size() < static_cast<size_t>(m_highlightCount); ++i)
+        if (m_rows[i].highlighted) rows.push_back(static_cast<int>(i));
+    return rows;
+}
+
 std::string GridModel::CellText(int row, int column) const
 {
     return CellTextOf(m_columns[static_cast<size_t>(column)],
@@ -272,11 +300,11 @@ std::int32_t GridModel::CellNumber(int row, int column) const
     return v;
 }
 
-bool GridModel::SetCellText(int row, int column, const std::string& text)
+bool GridModel::SetCellText(int row, int column, const std::string& text, bool userRange)
 {
     if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
     char* cell = m_rows[static_cast<size_t>(row)].bytes.get() + m_offsets[static_cast<size_t>(column)];
-    if (!WriteCell(m_columns[static_cast<size_t>(column)], cell, text)) return false;
+    if (!WriteCell(m_columns[static_cast<size_t>(column)], cell, text, userRange)) return false;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
     return true;
@@ -337,7 +365,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= RowCount()) return false;
-    return SetCellText(index.row(), index.column(), value.toString().toStdString());
+    return SetCellText(index.row(), index.column(), value.toString().toStdString(), true);
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -62,12 +62,21 @@ public:
     const char* RowBytes(int row) const { return m_rows[static_cast<size_t>(row)].bytes.get(); }
     bool SetRowColors(int row, const TBLCOLORS& colors);
 
+    // Highlighted rows: a flag that travels with its row (the view draws it as the selection).
+    bool IsHighlighted(int row) const { return m_rows[static_cast<size_t>(row)].highlighted; }
+    bool SetHighlighted(int row, bool on);
+    void ClearHighlights();
+    int HighlightCount() const { return m_highlightCount; }
+    std::vector<int> HighlightedRows() const;
+
     // Cells as text (numbers in decimal).
     std::string CellText(int row, int column) const;
-    // False when a number cell gets a text that is not a decimal in the column's range.
-    bool SetCellText(int row, int column, const std::string& text);
+    // False when a number cell gets a text that is not a 32-bit decimal, or, with `userRange`
+    // (the in-place editor), one outside the column's declared range. The cell holds 4 bytes
+    // whatever the declared size, so the program can always put back a text it read.
+    bool SetCellText(int row, int column, const std::string& text, bool userRange = false);
     std::int32_t CellNumber(int row, int column) const;
-    // The range of a number column (int16 for a declared size of 2).
+    // The range a person may type into a number column (int16 for a declared size of 2).
     static void NumberRange(const GridColumn& column, std::int32_t& min, std::int32_t& max);
 
     // Grid-wide colours.
@@ -89,6 +98,7 @@ private:
     struct Row {
         std::unique_ptr<char[]> bytes;
         COLORREF colors[2] = {kDefaultColor, kDefaultColor};
+        bool highlighted = false;
     };
 
     static int Layout(const std::vector<GridColumn>& columns, std::vector<int>* offsets);
@@ -97,13 +107,15 @@ private:
     Row MakeRow(const void* data) const;
     void FillDefault(char* bytes, int column) const;
     static std::string CellTextOf(const GridColumn& column, const char* cell);
-    static bool WriteCell(const GridColumn& column, char* cell, const std::string& text);
+    static bool WriteCell(const GridColumn& column, char* cell, const std::string& text,
+                          bool userRange = false);
 
     std::vector<GridColumn> m_columns;
     std::vector<int> m_offsets;
     int m_rowSize = 0;
     std::vector<Row> m_rows;
     COLORREF m_defaultColors[2] = {kDefaultColor, kDefaultColor};
+    int m_highlightCount = 0;
 };
 
 // A COLORREF (0x00BBGGRR) as a Qt colour.

@@ -61,14 +61,17 @@ GridView::GridView(QWidget* parent, std::uint32_t style, win::HWND notify, int i
     m_window->SetHandler([this](const win::Message& msg) { return HandleMessage(msg); });
     setModel(m_model);
     setItemDelegate(m_delegate);
+    // Highlights are the model's row flags: Qt's selection model would cost O(n) per row at
+    // 10,000 highlighted rows.
     setSelectionBehavior(SelectRows);
-    setSelectionMode(ExtendedSelection);
+    setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false); // Tab leaves the grid, as in a list
 
     const int line = fontMetrics().height();
     QHeaderView* rows = verticalHeader();
@@ -88,9 +91,6 @@ GridView::GridView(QWidget* parent, std::uint32_t style, win::HWND notify, int i
     columns->setMinimumSectionSize(4);
     columns->setStretchLastSection(false);
     columns->viewport()->installEventFilter(this);
-
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int) { NotifyCurrent(TBLN_SCROLL_MOVE); });
 }
 
 GridView::~GridView()
@@ -146,16 +146,58 @@ void GridView::mousePressEvent(QMouseEvent* e)
     const int oldRow = CurrentRow();
     const bool plain = !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     QPointer<GridView> self(this);
+    m_dragHighlight = false;
     QTableView::mousePressEvent(e);
     if (!self || !hit.isValid()) return;
     const int row = hit.row();
     const int column = hit.column();
+    // A right click on a highlighted row keeps the highlight (for a menu over all of them).
+    if (e->button() == Qt::LeftButton || !m_model->IsHighlighted(row)) {
+        HighlightByUser(row, e->button() == Qt::LeftButton ? e->modifiers() : Qt::NoModifier);
+        m_dragHighlight = e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ControlModifier);
+    }
     m_notifyKind = e->button() == Qt::RightButton ? kNotifyRightClick : kNotifyLeftClick;
     if (!Notify(TBLN_CELL_MOUSE, row, column)) return;
     if (plain && e->button() == Qt::LeftButton && row == oldRow &&
         !Notify(TBLN_CURRENT_ROW_CLICKED, row, column))
         return;
     if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* e)
+{
+    const int oldRow = CurrentRow();
+    QPointer<GridView> self(this);
+    QTableView::mouseMoveEvent(e);
+    if (!self || !m_dragHighlight || !(e->buttons() & Qt::LeftButton) || !m_anchor.isValid()) return;
+    const QModelIndex hit = indexAt(e->position().toPoint());
+    if (!hit.isValid()) return;
+    Highlight(m_anchor.row(), hit.row());
+    // The current cell follows the drag.
+    if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
+}
+
+void GridView::HighlightByUser(int row, Qt::KeyboardModifiers mods)
+{
+    if (mods & Qt::ControlModifier) {
+        m_model->SetHighlighted(row, !m_model->IsHighlighted(row));
+        m_anchor = m_model->index(row, 0);
+    } else if ((mods & Qt::ShiftModifier) && m_anchor.isValid()) {
+        Highlight(m_anchor.row(), row);
+        return;
+    } else {
+        m_anchor = m_model->index(row, 0);
+        Highlight(row, row);
+        return;
+    }
+    viewport()->update();
+}
+
+void GridView::Highlight(int from, int to)
+{
+    m_model->ClearHighlights();
+    for (int r = std::min(from, to); r <= std::max(from, to); ++r) m_model->SetHighlighted(r, true);
+    viewport()->update();
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -177,18 +219,28 @@ void GridView::keyPressEvent(QKeyEvent* e)
     }
     const int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (IsModifierKey(key) || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    if (IsModifierKey(key)) {
         QTableView::keyPressEvent(e);
         return;
     }
     if (IsMovementKey(key)) {
+        e->accept();
         const int oldRow = CurrentRow();
         const QModelIndex oldCurrent = currentIndex();
-        QPointer<GridView> self(this);
-        QTableView::keyPressEvent(e);
-        if (!self) return;
-        if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier)) && currentIndex() != oldCurrent &&
-            !NotifyCurrent(TBLN_KEY_MOVE))
+        static const std::pair<int, CursorAction> actions[] = {
+            {Qt::Key_Up, MoveUp}, {Qt::Key_Down, MoveDown}, {Qt::Key_Left, MoveLeft},
+            {Qt::Key_Right, MoveRight}, {Qt::Key_PageUp, MovePageUp},
+            {Qt::Key_PageDown, MovePageDown}, {Qt::Key_Home, MoveHome}, {Qt::Key_End, MoveEnd}};
+        CursorAction action = MoveDown;
+        for (const auto& [k, a] : actions)
+            if (k == key) action = a;
+        const QModelIndex next = moveCursor(action, mods);
+        if (!next.isValid() || next == oldCurrent) return;
+        selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        if (!(mods & Qt::ControlModifier)) HighlightByUser(next.row(), mods & Qt::ShiftModifier);
+        const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+        if (!(mods & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+            !NotifyCurrent(page ? TBLN_SCROLL_MOVE : TBLN_KEY_MOVE))
             return;
         if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
         return;
@@ -211,8 +263,11 @@ void GridView::keyPressEvent(QKeyEvent* e)
 
 void GridView::focusInEvent(QFocusEvent* e)
 {
+    // Without a current cell the view makes the first one current (unless a click brings focus).
+    const int oldRow = CurrentRow();
     QTableView::focusInEvent(e);
-    NotifyCurrent(TBLN_FOCUS);
+    if (!NotifyCurrent(TBLN_FOCUS)) return;
+    if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* e)
@@ -228,17 +283,21 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
             m_headerOldRow = CurrentRow();
             m_headerSection = section;
             m_headerPlain = !(me->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+            if (section >= 0) {
+                const int column = CurrentColumn() >= 0 ? CurrentColumn()
+                                                        : columnAt(0) >= 0 ? columnAt(0) : 0;
+                if (column < m_model->ColumnCount())
+                    selectionModel()->setCurrentIndex(m_model->index(section, column),
+                                                      QItemSelectionModel::NoUpdate);
+                HighlightByUser(section, me->modifiers());
+            }
+            return true;
         } else if (m_headerSection >= 0) {
-            // Let the header finish its own handling of the click first.
+            // The press highlighted the row and made it current; the release reports it.
             const int row = m_headerSection;
             const int oldRow = m_headerOldRow;
             const bool plain = m_headerPlain;
             m_headerSection = -1;
-            QPointer<GridView> self(this);
-            verticalHeader()->viewport()->removeEventFilter(this);
-            QApplication::sendEvent(watched, e);
-            if (!self) return true;
-            verticalHeader()->viewport()->installEventFilter(this);
             if (plain && !Notify(TBLN_ROW_HEADER, row, CurrentColumn())) return true;
             if (CurrentRow() != oldRow) NotifyCurrent(TBLN_ROW_CHANGED);
             return true;
@@ -403,6 +462,9 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     m_editor = nullptr;
     m_editIndex = QPersistentModelIndex();
     QTableView::closeEditor(editor, hint);
+    // An edit the program cuts short (its row or the columns change) ends without a word: the
+    // cell it was about may no longer exist.
+    if (m_dropping) return;
     if (!Notify(TBLN_EDIT_ENDED, edited.isValid() ? edited.row() : -1,
                 edited.isValid() ? edited.column() : -1))
         return;
@@ -443,16 +505,6 @@ void GridView::ApplyDefaultColors()
     p.setColor(QPalette::Base, bg == kDefaultColor ? base.color(QPalette::Base) : ToQColor(bg));
     p.setColor(QPalette::Text, fg == kDefaultColor ? base.color(QPalette::Text) : ToQColor(fg));
     setPalette(p);
-}
-
-std::vector<int> GridView::HighlightedRows() const
-{
-    std::vector<int> rows;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
 }
 
 // ---- messages ------------------------------------------------------------------------------
@@ -523,7 +575,9 @@ win::LRESULT GridView::HandleMessage(const win::Message& msg)
         const int c = ColumnArg(w);
         const int r = RowArg(l);
         if (!validColumn(c) || !validRow(r)) return -1;
-        SetCurrentQuietly(m_model->index(r, c));
+        const QModelIndex index = m_model->index(r, c);
+        if (IsEditing() && m_editIndex != index) EndEdit(true);
+        SetCurrentQuietly(index);
         return 0;
     }
     case TBLM_GETPOSROW:
@@ -566,21 +620,21 @@ win::LRESULT GridView::HandleMessage(const win::Message& msg)
     }
     case TBLM_SELECTROW: {
         const int r = RowArg(l);
-        if (!validRow(r) || columns == 0) return -1;
-        selectionModel()->select(m_model->index(r, 0), (w ? QItemSelectionModel::Select
-                                                          : QItemSelectionModel::Deselect) |
-                                                           QItemSelectionModel::Rows);
+        if (!validRow(r)) return -1;
+        m_model->SetHighlighted(r, w != 0);
+        viewport()->update();
         return 0;
     }
     case TBLM_SELECTALL:
-        selectionModel()->clearSelection();
+        m_model->ClearHighlights();
+        viewport()->update();
         return 0;
     case TBLM_GETSELCOUNT:
-        return static_cast<win::LRESULT>(HighlightedRows().size());
+        return m_model->HighlightCount();
     case TBLM_GETSELITEMS: {
         auto* out = reinterpret_cast<int*>(l);
         if (!out) return -1;
-        const std::vector<int> rows = HighlightedRows();
+        const std::vector<int> rows = m_model->HighlightedRows();
         std::copy(rows.begin(), rows.end(), out);
         return static_cast<win::LRESULT>(rows.size());
     }

@@ -38,6 +38,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -65,7 +66,10 @@ private:
     void SetCurrentQuietly(const QModelIndex& index);
     void ApplyColumn(int column);
     void ApplyDefaultColors();
-    std::vector<int> HighlightedRows() const;
+    // The user's highlighting: a plain click or move highlights one row, Shift the rows from the
+    // anchor, Ctrl toggles one row.
+    void HighlightByUser(int row, Qt::KeyboardModifiers mods);
+    void Highlight(int from, int to);
     void SyncWidths();
 
     std::unique_ptr<win::Window> m_window;
@@ -90,6 +94,8 @@ private:
     bool m_openingEditor = false;
     bool m_quietCurrent = false;
     bool m_dropping = false;
+    QPersistentModelIndex m_anchor;   // where Shift-highlighting starts
+    bool m_dragHighlight = false;     // a left press on a cell: dragging extends the highlight
 
     // Header presses: the row before a row-header click, the widths before a width drag.
     int m_headerOldRow = -1;

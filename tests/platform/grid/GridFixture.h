@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -42,12 +43,12 @@ inline const std::vector<ColumnDef>& DefaultColumns()
 {
     static const std::vector<ColumnDef> columns = {
         {kCellText, 256, "Clip Name", 0, 0x141, 120, nullptr},
-        {kCellText, 16, "Mark In", 1, 0x149, 80, nullptr},
+        {kCellText, 16, "Mark In", 1, 0x149, 96, nullptr},
         {kCellNumber, 2, "Pedestal R", 17, 0x141, 60, nullptr},
         {kCellText, 32, "Comment", 3, 0x141 | kColumnHidden, 90, nullptr},
         {kCellNumber, 4, "VTR #", 5, 0x141, 50, "0"},
         {kCellNumber, 4, "Video Bitrate", 40, 0x141, 70, nullptr},
-        {kCellText, 16, "Encode Mode", 86, 0x149, 90, nullptr},
+        {kCellText, 16, "Encode Mode", 86, 0x149, 120, nullptr},
     };
     return columns;
 }
@@ -58,7 +59,9 @@ class GridFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("KIVOSTREAM_CONFIG_DIR", QByteArray(KIV_GRID_SHOT_DIR "/config"));
+        // A profile folder of its own: tests run in parallel and one writes the Windows profile.
+        ASSERT_TRUE(config.isValid());
+        qputenv("KIVOSTREAM_CONFIG_DIR", config.path().toLocal8Bit());
         parent.resize(700, 320);
         parent.show();
         ASSERT_NE(DataTblLoadLib(), 0);
@@ -250,6 +253,7 @@ protected:
         return 0;
     }
 
+    QTemporaryDir config;
     QWidget parent;
     win::Window notifyWindow;
     win::HWND grid = 0;

@@ -186,8 +186,9 @@ TEST_F(GridMessages, CellTextsFollowTheColumnType)
         {0, "New name", 0, "New name"},
         {1, "00:00:10:00", 0, "00:00:10:00"}, // read-only is for the user, not the program
         {2, "-5", 0, "-5"},
-        {2, "40000", -1, "-5"},
-        {2, "abc", -1, "-5"},
+        {2, "40000", 0, "40000"}, // the cell holds 4 bytes: what was read can be put back
+        {2, "abc", -1, "40000"},
+        {4, "99999999999", -1, "1"},
         {4, "12", 0, "12"},
         {6, "Scheduler & VTR too long", 0, "Scheduler & VTR"},
     };

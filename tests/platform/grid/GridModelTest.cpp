@@ -93,23 +93,27 @@ TEST_F(GridModelTest, CellTextConversions)
     struct Case {
         int column;
         const char* text;
+        bool user; // typed by a person (the declared range holds) or set by the program
         bool ok;
         const char* stored;
     } cases[] = {
-        {0, "short", true, "short"},
-        {0, "a text longer than fifteen", true, "a text longer t"},
-        {0, "caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", true, "caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
-        {0, "abcdefghijklmn\xC3\xA9", true, "abcdefghijklmn"}, // never half a character
-        {1, "32767", true, "32767"},
-        {1, " -32768 ", true, "-32768"},
-        {1, "32768", false, "-32768"}, // beyond the declared 2 bytes: refused, value kept
-        {1, "12x", false, "-32768"},
-        {1, "", false, "-32768"},
-        {3, "+2147483647", true, "2147483647"},
-        {3, "2147483648", false, "2147483647"},
+        {0, "short", false, true, "short"},
+        {0, "a text longer than fifteen", false, true, "a text longer t"},
+        {0, "caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", false, true,
+         "caf\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {0, "abcdefghijklmn\xC3\xA9", false, true, "abcdefghijklmn"}, // never half a character
+        {1, "32767", true, true, "32767"},
+        {1, " -32768 ", true, true, "-32768"},
+        {1, "32768", true, false, "-32768"}, // beyond the declared 2 bytes: refused, value kept
+        {1, "40000", false, true, "40000"},  // the program puts back what the 4-byte cell held
+        {1, "12x", false, false, "40000"},
+        {1, "", false, false, "40000"},
+        {3, "+2147483647", true, true, "2147483647"},
+        {3, "2147483648", false, false, "2147483647"},
+        {3, "-2147483648", false, true, "-2147483648"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(model.SetCellText(0, c.column, c.text), c.ok) << c.text;
+        EXPECT_EQ(model.SetCellText(0, c.column, c.text, c.user), c.ok) << c.text;
         EXPECT_EQ(model.CellText(0, c.column), c.stored) << c.text;
     }
     EXPECT_FALSE(model.SetCellText(1, 0, "no row"));

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace gridtest {
 namespace {
@@ -56,6 +59,18 @@ TEST_F(GridUser, ClicksHighlightAndNotify)
     EXPECT_EQ(Last(TBLN_CELL_MOUSE)->kind, 2);
     EXPECT_EQ(Last(TBLN_CELL_MOUSE)->row, 5);
 
+    // Dragging with the left button extends the highlight from the pressed row.
+    notes.clear();
+    QWidget* vp = view->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, CellCenter(0, 1));
+    QMouseEvent move(QEvent::MouseMove, CellCenter(0, 3), vp->mapToGlobal(CellCenter(0, 3)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, CellCenter(0, 3));
+    EXPECT_EQ(Highlighted(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Send(TBLM_GETCURROW), 3) << "the current cell follows the drag";
+    EXPECT_EQ(Codes(), (std::vector<int>{TBLN_CELL_MOUSE, TBLN_ROW_CHANGED, TBLN_ROW_CHANGED}));
+
     // Clicking below the last row is no cell.
     notes.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 3));
@@ -64,7 +79,7 @@ TEST_F(GridUser, ClicksHighlightAndNotify)
 
 TEST_F(GridUser, RowHeaderClickHighlightsTheRow)
 {
-    Fill(5);
+    Fill(7);
     Click(0, 0);
     notes.clear();
     QHeaderView* rows = view->verticalHeader();
@@ -75,6 +90,15 @@ TEST_F(GridUser, RowHeaderClickHighlightsTheRow)
     EXPECT_EQ(Last(TBLN_ROW_HEADER)->row, 3);
     EXPECT_EQ(Send(TBLM_GETCURROW), 3);
     EXPECT_EQ(Highlighted(), std::vector<int>{3});
+
+    notes.clear();
+    const QPoint five(rows->width() / 2, rows->sectionViewportPosition(5) + rows->sectionSize(5) / 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, five);
+    EXPECT_EQ(Codes(), std::vector<int>{TBLN_ROW_CHANGED});
+    EXPECT_EQ(Highlighted(), (std::vector<int>{3, 4, 5}));
+    const QPoint one(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) / 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, one);
+    EXPECT_EQ(Highlighted(), (std::vector<int>{1, 3, 4, 5}));
 }
 
 TEST_F(GridUser, KeysMoveHighlightAndReachTheParent)
@@ -123,12 +147,26 @@ TEST_F(GridUser, KeysMoveHighlightAndReachTheParent)
 TEST_F(GridUser, ScrollingAndFocusNotify)
 {
     Fill(60);
-    Send(TBLM_SETCURCELL, 0, 10);
+    Click(0, 10);
+    Click(0, 12, Qt::ShiftModifier);
     notes.clear();
+    // The scroll bar and the wheel scroll without a word: a highlight of several rows stays.
     view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(Codes(), std::vector<int>{TBLN_SCROLL_MOVE});
-    EXPECT_GT(Send(TBLM_GETTOPROW), 0);
-    EXPECT_EQ(Highlighted(), std::vector<int>{10});
+    const QPoint at = view->viewport()->rect().center();
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(Send(TBLM_GETTOPROW), 3);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(Highlighted(), (std::vector<int>{10, 11, 12}));
+
+    // Page Down scrolls and moves the current cell.
+    const win::LRESULT top = Send(TBLM_GETTOPROW);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(Codes(), (std::vector<int>{TBLN_SCROLL_MOVE, TBLN_ROW_CHANGED}));
+    EXPECT_GT(Send(TBLM_GETCURROW), 12);
+    EXPECT_GE(Send(TBLM_GETTOPROW), top);
+    EXPECT_EQ(Highlighted(), std::vector<int>{static_cast<int>(Send(TBLM_GETCURROW))});
 
     notes.clear();
     Send(TBLM_SELECTALL);
@@ -138,7 +176,20 @@ TEST_F(GridUser, ScrollingAndFocusNotify)
     other.setFocus();
     view->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Saw(TBLN_FOCUS); }, kWaitMs));
-    EXPECT_EQ(Highlighted(), std::vector<int>{10}) << "the table's answer to the focus";
+    EXPECT_EQ(Highlighted(), std::vector<int>{static_cast<int>(Send(TBLM_GETCURROW))})
+        << "the table's answer to the focus";
+
+    // Tabbing into a grid without a current cell makes the first one current.
+    Send(TBLM_RESET);
+    Fill(3);
+    other.setFocus();
+    ASSERT_LT(Send(TBLM_GETCURROW), 0);
+    notes.clear();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Saw(TBLN_FOCUS); }, kWaitMs));
+    EXPECT_EQ(Send(TBLM_GETCURROW), 0);
+    EXPECT_EQ(Codes(), std::vector<int>{TBLN_ROW_CHANGED});
+    EXPECT_EQ(Highlighted(), std::vector<int>{0});
 }
 
 TEST_F(GridUser, InPlaceEditOfATextCell)
@@ -274,6 +325,41 @@ TEST_F(GridUser, QueriesGateTheEdit)
     EXPECT_EQ(CellText(0, 0), "Clip1");
 }
 
+TEST_F(GridUser, MessagesThatEndAnOpenEdit)
+{
+    const std::vector<int> stored{TBLN_QUERY_A, TBLN_MODIFIED, TBLN_EDIT_ENDED};
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> codes;
+        const char* row0; // row 0's name afterwards
+    } cases[] = {
+        {"leave editing", [&] { Send(TBLM_EDITMODE, 3); }, stored, "Typed"},
+        {"prepare delete", [&] { Send(TBLM_PREPAREDELETE); }, stored, "Typed"},
+        {"another current cell", [&] { Send(TBLM_SETCURCELL, 0, 1); }, stored, "Typed"},
+        {"program writes the cell", [&] { Send(TBLM_SETPOSCELL, 0, 0); Send(TBLM_SETCELLTEXT, 0, "Program"); },
+         {}, "Program"},
+        {"program writes the row", [&] { Send(TBLM_SETPOSCELL, 0, 0); Send(TBLM_SETROWDATA, 0, Row("Row", "", 0, 0, 0).data()); },
+         {}, "Row"},
+        {"program deletes the row", [&] { Send(TBLM_SETPOSCELL, 0, 0); Send(TBLM_DELETEROW); }, {}, "Clip2"},
+        {"reset", [&] { Send(TBLM_RESET); }, {}, "<none>"},
+    };
+    for (const Case& c : cases) {
+        Send(TBLM_RESET);
+        Fill(3);
+        Send(TBLM_SETCURCELL, 0, 0);
+        ASSERT_EQ(Send(TBLM_EDITMODE, 1), 1) << c.what;
+        auto* editor = qobject_cast<QLineEdit*>(Editor());
+        ASSERT_NE(editor, nullptr) << c.what;
+        QTest::keyClicks(editor, "Typed");
+        notes.clear();
+        c.act();
+        EXPECT_EQ(Send(TBLM_EDITMODE, 0), 0) << c.what;
+        EXPECT_EQ(Codes(), c.codes) << c.what;
+        EXPECT_EQ(CellText(0, 0), c.row0) << c.what;
+    }
+}
+
 TEST_F(GridUser, DraggedColumnWidthsAreKept)
 {
     Fill(2);
@@ -328,6 +414,17 @@ TEST_F(GridUser, Screenshot)
     const QRect cell = view->visualRect(view->model()->index(5, 5))
                            .translated(view->viewport()->mapTo(view, QPoint(0, 0)));
     EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), QColor(0x80, 0x80, 0x00));
+
+    // The same grid with an in-place edit open: the frame stays visible around the editor.
+    Send(TBLM_SETCURCELL, 0, 8);
+    ASSERT_EQ(Send(TBLM_EDITMODE, 1), 1);
+    QTest::keyClicks(Editor(), "/media/clips/New name.mpg");
+    QCoreApplication::processEvents();
+    const QImage editing = view->grab().toImage();
+    ASSERT_TRUE(editing.save(QStringLiteral(KIV_GRID_SHOT_DIR "/grid-editing.png")));
+    const QRect edited = view->visualRect(view->model()->index(8, 0))
+                             .translated(view->viewport()->mapTo(view, QPoint(0, 0)));
+    EXPECT_EQ(editing.pixelColor(edited.left() + 1, edited.center().y()), QColor(0x80, 0x80, 0x00));
 }
 
 } // namespace
