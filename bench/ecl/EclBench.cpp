@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     Print("scroll_and_repaint", Seconds([&] { parent.grab(); }));
     table.AppendClip();
     Print("save_10000_clips", Seconds([&] { table.SaveEcl(); }));
+    Print("save_again_10000_clips", Seconds([&] { table.SaveEcl(); }));
     Print("save_read_rows", Seconds([&] { table.WriteRecords(); }));
     Print("save_write_file_fsync", Seconds([&] { ecl::WriteFileReplacing(path, bytes); }));
     Print("highlight_all_rows", Seconds([&] {
