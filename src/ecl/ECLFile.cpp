@@ -110,9 +110,9 @@ bool CECLFile::SaveModified(CECLTable* table)
 
 void CECLFile::New(CECLTable* table)
 {
-    if (table == nullptr)
+    // A list the operator chose to save but that was not saved is not thrown away.
+    if (table == nullptr || !SaveModified(table))
         return;
-    SaveModified(table);
     m_bOpen = false;
     table->ResetTable();
     table->SetModified(false);
@@ -124,9 +124,8 @@ void CECLFile::New(CECLTable* table)
 
 bool CECLFile::OpenEcl(CECLTable* table)
 {
-    if (table == nullptr)
+    if (table == nullptr || !SaveModified(table))
         return false;
-    SaveModified(table);
     win::FileDialogRequest request;
     request.open = true;
     request.title = "Open ECL File";

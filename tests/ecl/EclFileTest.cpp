@@ -184,6 +184,14 @@ TEST_F(TableTest, SavePromptOnlyWhenModified)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Do you want to save the changes you made to the ECL file?");
     EXPECT_FALSE(table->IsModified());
+
+    // Yes, then a cancelled Save As: New keeps the list, still modified.
+    table->AppendClip();
+    boxes.QueueAnswer(win::IDYES);
+    boxes.QueueFile(std::nullopt);
+    table->NewEcl();
+    EXPECT_EQ(table->GetRowCount(), 3);
+    EXPECT_TRUE(table->IsModified());
 }
 
 TEST_F(TableTest, ReopeningTheLastList)

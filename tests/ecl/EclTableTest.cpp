@@ -275,6 +275,7 @@ TEST_F(TableTest, AppendClipInsertAppendAndScrolling)
     table->AppendClip(); // row 7
     EXPECT_EQ(table->GetTopRow(), 2);
 
+    table->SetModified(false);
     table->NewEcl();
     Fill({"x"});
     table->SetCurCell(0, 0);
