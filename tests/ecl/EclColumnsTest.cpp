@@ -6,7 +6,9 @@
 #include "src/ecl/EclTableConfigurationFile.h"
 
 #include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableView>
 
 #include <fstream>
 
@@ -99,13 +101,21 @@ TEST_F(TableTest, ColumnDialogShowsHidesAndOrders)
     dlg.Button(1133)->click(); // Up on the first entry: nothing
     EXPECT_EQ(Items(dlg.ShownList())[0], "Clip Name");
 
+    // A column dragged wider keeps its width after OK, also in its new place.
+    auto* view = qobject_cast<QTableView*>(table->GetWidget());
+    ASSERT_NE(view, nullptr);
+    view->horizontalHeader()->resizeSection(3, 200);
+    Pump();
+    ASSERT_EQ(table->GetColumnWidth(3), 200);
     dlg.Button(1)->click(); // OK
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(table->GetColumnWidth(2), 200);
 
     const auto file = ReadLayoutFile();
     EXPECT_EQ(file[0].strings[1], "Clip Name");
     EXPECT_EQ(file[2].strings[1], "Elapsed Schedule Time");
     EXPECT_EQ(file[3].strings[1], "Time Off");
+    EXPECT_EQ(file[2].width, 200);
     EXPECT_EQ(file[91].strings[1], "Comments");
     EXPECT_EQ(file[92].strings[1], "VTR Name");
     EXPECT_EQ(file[91].flags & ecl::kFlagHidden, ecl::kFlagHidden);
