@@ -1,4 +1,5 @@
-// Writes the committed seed corpus: small valid files and a few near misses.
+// Writes the committed seed corpus: small valid files, one with bytes after its records. Rebuild it with
+//   clang++ -std=c++20 -I. tests/fuzz/MakeSeeds.cpp src/ecl/EclFormat.cpp src/ecl/EclColumns.cpp -o /tmp/seeds && /tmp/seeds tests/fuzz/corpus
 #include "src/ecl/EclFormat.h"
 #include "src/params/RecordText.h"
 
