@@ -5,9 +5,7 @@
 
 #include "platform/win/Profile.h"
 
-#include <QDir>
 #include <QHeaderView>
-#include <QScrollBar>
 
 namespace gridtest {
 namespace {
