@@ -75,6 +75,26 @@ int main(int argc, char** argv)
     std::vector<char> row(kMaxPackedRow, 0);
     std::strcpy(row.data(), "/media/clips/a clip with a long name.mpg");
 
+    QWidget* view = GridWidget(g_grid);
+    // Scrolling with a repaint per step; the cost should follow the visible rows only.
+    auto scrollAndRepaint = [&](int count) {
+        const int steps = 200;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < steps; ++i) {
+            Send(TBLM_SETTOPROW, 0, (i * 37) % count);
+            view->repaint();
+        }
+        return Ms(timer) / steps;
+    };
+
+    const int few = 100;
+    Send(TBLM_SETPOSCELL, 0, kAppendRow);
+    for (int i = 0; i < few; ++i) Send(TBLM_INSERTROW, 0, row.data());
+    QCoreApplication::processEvents();
+    Print("scroll_and_repaint_per_step_100_rows", scrollAndRepaint(few), "ms");
+    Send(TBLM_RESET);
+
     QElapsedTimer t;
     t.start();
     Send(TBLM_SETPOSCELL, 0, kAppendRow);
@@ -127,14 +147,7 @@ int main(int argc, char** argv)
     Print("highlighted_rows", static_cast<double>(selected.size()), "rows");
     Send(TBLM_SELECTALL);
 
-    QWidget* view = GridWidget(g_grid);
-    const int steps = 200;
-    t.restart();
-    for (int i = 0; i < steps; ++i) {
-        Send(TBLM_SETTOPROW, 0, (i * 37) % rows);
-        view->repaint();
-    }
-    Print("scroll_and_repaint_per_step", Ms(t) / steps, "ms");
+    Print("scroll_and_repaint_per_step", scrollAndRepaint(rows), "ms");
 
     DestroyGridWindow(g_grid);
     return 0;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::int16_t kLibraryHandle = 0x4454;
 constexpr std::uint32_t kStyleVisible = 0x10000000;
+constexpr size_t kProgramClassNameLength = 29;
 
 // Grid windows live on the user-interface thread; the lock only keeps the lists sound should a
 // handle be looked up from elsewhere.
@@ -51,6 +52,8 @@ std::int16_t DataTblLoadLib()
     if (name.empty()) name = "DataTbl32";
     std::lock_guard lock(g_mutex);
     Classes().insert(name);
+    // The program reads the same key into 29 characters: a longer name must still be found.
+    Classes().insert(name.substr(0, kProgramClassNameLength));
     return kLibraryHandle;
 }
 

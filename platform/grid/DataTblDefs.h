@@ -213,7 +213,8 @@ struct TBLCELLFRAME {
 
 // Library entry points.
 // Registers the grid window class under the name in section "DataTbl", key "ClassName32" of the
-// Windows profile (default "DataTbl32"); returns the library's 16-bit handle (non-zero).
+// Windows profile (default "DataTbl32"; a longer name than 29 characters also under its first 29,
+// the length the program reads it in); returns the library's 16-bit handle (non-zero).
 std::int16_t DataTblLoadLib();
 // Creates a grid window of a registered class as a child widget of `parent` at `x, y, w, h`;
 // its notifications go to `notify` as WM_COMMAND with control id `id`. 0 for an unknown class.

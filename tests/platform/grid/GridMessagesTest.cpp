@@ -5,9 +5,7 @@
 
 #include "platform/win/Profile.h"
 
-#include <QDir>
 #include <QHeaderView>
-#include <QScrollBar>
 
 namespace gridtest {
 namespace {
@@ -135,6 +133,14 @@ TEST_F(GridMessages, ClassNameComesFromTheWindowsProfile)
     EXPECT_TRUE(DestroyGridWindow(other));
     EXPECT_NE(CreateGridWindow("DataTbl32", 0, 0, 0, 10, 10, &parent, 0, 1), 0u)
         << "a profile without the section gives DataTbl32";
+
+    // The program reads the name into 29 characters; a longer one is found by those as well.
+    const std::string longName = "AGridClassNameOfThirtyFiveChars1234";
+    ASSERT_TRUE(win::WriteWindowsProfileString("DataTbl", "ClassName32", longName));
+    DataTblLoadLib();
+    EXPECT_NE(CreateGridWindow(longName.substr(0, 29), 0, 0, 0, 10, 10, &parent, 0, 1), 0u);
+    EXPECT_NE(CreateGridWindow(longName, 0, 0, 0, 10, 10, &parent, 0, 1), 0u);
+    EXPECT_EQ(CreateGridWindow(longName.substr(0, 20), 0, 0, 0, 10, 10, &parent, 0, 1), 0u);
 }
 
 TEST_F(GridMessages, PackedRowsRoundTripWithTwoByteNumbersInFourBytes)

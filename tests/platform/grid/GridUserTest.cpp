@@ -4,7 +4,6 @@
 
 #include "GridFixture.h"
 
-#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
