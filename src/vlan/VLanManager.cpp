@@ -35,7 +35,10 @@ VLanManager::VLanManager(int port, int speed, win::HWND owner) {
     g_link = this;
 
     m_window = std::make_unique<win::Window>(
-        [this](const win::Message& msg) { return WindowProc(msg); });
+        [this, alive = m_alive](const win::Message& msg) -> win::LRESULT {
+            // A message may still be delivered after the link was deleted within its own handler.
+            return *alive ? WindowProc(msg) : 0;
+        });
     m_hwnd = m_window->Handle();
     m_window->setObjectName(QStringLiteral("V-LAN Manager"));
     m_window->SetTimer(1, kTimerMs);
@@ -44,6 +47,7 @@ VLanManager::VLanManager(int port, int speed, win::HWND owner) {
 
 VLanManager::~VLanManager() {
     std::lock_guard lock(LinkLock());
+    *m_alive = false;
     if (m_open) {
         m_run = false;
         m_serial.CancelWait();
@@ -58,7 +62,10 @@ VLanManager::~VLanManager() {
     m_pending.reset();
     if (m_window) {
         m_window->KillTimer(1);
-        m_window.reset();
+        if (m_windowProcDepth > 0)
+            m_window.release()->deleteLater(); // deleted from within its own handler
+        else
+            m_window.reset();
     }
     m_queue.clear();
     // Device objects may outlive the link: they forget it rather than reach into freed memory.
@@ -123,20 +130,19 @@ void VLanManager::CommThreadBody() {
 }
 
 win::LRESULT VLanManager::WindowProc(const win::Message& msg) {
-    if (msg.message == win::WM_TIMER) {
-        if (IsOpen()) {
-            ReadAndDispatch();
-            std::lock_guard lock(LinkLock());
-            if (!CheckReplyTimeout())
-                OnTick();
-        }
-    } else if (msg.message == WM_COMMNOTIFY) {
-        if (IsOpen()) {
-            ReadAndDispatch();
-            std::lock_guard lock(LinkLock());
+    if ((msg.message != win::WM_TIMER && msg.message != WM_COMMNOTIFY) || !IsOpen())
+        return 0;
+    const auto alive = m_alive;
+    ++m_windowProcDepth;
+    if (!ReadAndDispatch())
+        return 0; // the link has gone
+    {
+        std::lock_guard lock(LinkLock());
+        if (msg.message == WM_COMMNOTIFY || !CheckReplyTimeout())
             OnTick();
-        }
     }
+    if (*alive)
+        --m_windowProcDepth;
     return 0;
 }
 
@@ -224,7 +230,39 @@ int VLanManager::SendCommand(VLanCommand command) {
         win::SendMessage(m_monitor, WM_VLAN_COMM_ERROR, errors, reinterpret_cast<win::LPARAM>(this));
     if (command.selects != 0)
         SelectionFailed(command.selects);
+    // Part of the line may be out without its CR; it is ended before anything else goes out.
+    m_lineNeedsEnd = true;
+    EndPoll(command);
     return 0;
+}
+
+void VLanManager::EndLine() {
+    const std::size_t size = sizeof kCancelLine - 1;
+    if (m_serial.Write(kCancelLine, size, kWriteTimeoutMs) != static_cast<long>(size))
+        return; // still stuck: try again on the next tick
+    m_lineNeedsEnd = false;
+    BeginDrain(); // whatever the transmitter says to the cancelled line is nobody's reply
+}
+
+void VLanManager::BeginDrain() {
+    m_serial.PurgeInput(); // not the output: it may hold the line's cancel
+    m_framer.Clear();
+    const std::uint64_t now = win::GetTickCount64();
+    m_draining = true;
+    m_drainQuietUntil = now + kDrainQuietMs;
+    m_drainEnd = now + kDrainMaxMs;
+}
+
+bool VLanManager::Draining() {
+    if (!m_draining)
+        return false;
+    const std::uint64_t now = win::GetTickCount64();
+    if (now < m_drainQuietUntil && now < m_drainEnd)
+        return true;
+    m_draining = false;
+    m_serial.PurgeInput();
+    m_framer.Clear();
+    return false;
 }
 
 void VLanManager::NotifyWindows(win::UINT message, win::WPARAM wParam, const std::string& text) {

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,12 +28,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class VLanNode;
 class VTR;
 
 // Called for every time-code frame of an edit while reporting is on, on the link's thread and
-// without the link's lock held; it must not block.
+// without the link's lock held; it must not block. It may call back into the link, and may even
+// delete it.
 using VLanTimecodeCallback = void (*)(int count, void* context);
 
 class VLanManager {
@@ -45,6 +48,13 @@ public:
     static constexpr int kWriteTimeoutMs = 1000;
     static constexpr int kTimerMs = 10;
     static constexpr std::uint64_t kPollPeriodMs = 60;
+    // After a missed reply deadline or a failed write nothing goes out until the line has been
+    // quiet this long (at most kDrainMaxMs): a late reply still on its way is discarded with what
+    // was buffered, so that it cannot be taken for the answer to the next command.
+    static constexpr std::uint64_t kDrainQuietMs = 200;
+    static constexpr std::uint64_t kDrainMaxMs = 2000;
+    // Ends a line a failed write may have left half sent: CAN makes the transmitter discard it.
+    static constexpr char kCancelLine[] = "\x18\r";
 
     // Port 1..4 ("COMn", others give 1); speed in hundreds of baud: 96, 192 or 384 (others 96).
     // A port that cannot be opened leaves the link closed for its life.
@@ -95,6 +105,10 @@ public:
     int Review(int side, int recordListFlag);
     int EndEdit();
     int Abort();
+    // Registers (or, with null, clears) the time-code callback. Once this returns, the callback it
+    // replaced is never called again: a call running on the link's thread is waited for (unless
+    // this is called from within that call), so its context may be freed right after. Do not call
+    // it from another thread while holding LinkLock: the running call may need the lock.
     void SetTimecodeCallback(VLanTimecodeCallback callback, void* context);
     int SetTimecodeReporting(int n);
 
@@ -118,7 +132,14 @@ private:
     void CommThreadBody();
     win::LRESULT WindowProc(const win::Message& msg);
     int SendCommand(VLanCommand command);
-    void ReadAndDispatch();
+    // False when the link was deleted meanwhile (by the time-code callback): touch nothing then.
+    bool ReadAndDispatch();
+    void BeginDrain();
+    bool Draining();
+    void EndLine();
+    void EndPoll(const VLanCommand& command);
+    bool ReplyFits(const VLanCommand& command, const std::string& reply) const;
+    bool CallbackRegistered() const;
     int CheckReplyTimeout();
     void OnTick();
     void SendPolls();
@@ -182,9 +203,25 @@ private:
     int m_elapsed = 0;
     int m_qlState = 0;
     bool m_timecodeArmed = false;
-    VLanTimecodeCallback m_callback = nullptr;
-    void* m_callbackContext = nullptr;
+    // The registered callback and the calls of it in progress. Shared, so that a call can finish
+    // its bookkeeping even when the callback has deleted the link.
+    struct TimecodeSlot {
+        std::mutex mutex;
+        std::condition_variable idle;
+        VLanTimecodeCallback callback = nullptr;
+        void* context = nullptr;
+        int running = 0;
+        std::thread::id runner;
+    };
+    std::shared_ptr<TimecodeSlot> m_timecode = std::make_shared<TimecodeSlot>();
     std::optional<int> m_callbackDue; // a count to hand to the callback once the lock is released
+    // False once the destructor has run; held by the window's handler and by a running dispatch.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    int m_windowProcDepth = 0;
+    bool m_draining = false;
+    std::uint64_t m_drainQuietUntil = 0;
+    std::uint64_t m_drainEnd = 0;
+    bool m_lineNeedsEnd = false; // a write failed: end the line before the next command
     std::uint64_t m_nextQxaTime = 0;
 
     win::HWND m_owner = 0;
