@@ -2,6 +2,7 @@
 
 #include "src/vlan/VLanMessages.h"
 #include "src/vlan/VLanNode.h"
+#include "src/vlan/VTR.h"
 
 #include "platform/win/Tick.h"
 
@@ -138,8 +139,12 @@ win::LRESULT VLanManager::WindowProc(const win::Message& msg) {
         return 0; // the link has gone
     {
         std::lock_guard lock(LinkLock());
+        if (msg.message == WM_COMMNOTIFY)
+            m_wakePosted = false;
         if (msg.message == WM_COMMNOTIFY || !CheckReplyTimeout())
             OnTick();
+        if (*alive)
+            ArmTimer();
     }
     if (*alive)
         --m_windowProcDepth;
@@ -164,7 +169,51 @@ int VLanManager::QueueTagged(const std::string& text, int node, unsigned selecti
     if (text.size() > kMaxCommandText || text.find('\r') != std::string::npos)
         return 0;
     m_queue.push_back(VLanCommand{node, text, selection});
+    // A sleeping timer would hold the command back: wake the link's thread now.
+    if (m_timerPeriod > kTimerMs && !m_wakePosted) {
+        m_wakePosted = true;
+        win::PostMessage(m_hwnd, WM_COMMNOTIFY);
+    }
     return 1;
+}
+
+void VLanManager::ArmTimer() {
+    const std::uint64_t now = win::GetTickCount64();
+    const std::uint64_t due = NextWorkDue(now);
+    const int period = static_cast<int>(std::clamp<std::uint64_t>(
+        due > now ? due - now : 0, kTimerMs, kIdleTimerMaxMs));
+    if (period != m_timerPeriod && m_window) {
+        m_timerPeriod = period;
+        m_window->SetTimer(1, period);
+    }
+}
+
+std::uint64_t VLanManager::NextWorkDue(std::uint64_t now) const {
+    if (m_draining)
+        return std::min(m_drainQuietUntil, m_drainEnd);
+    if (m_lineNeedsEnd || !m_queue.empty() || (!m_pending && !m_identified))
+        return now;
+    std::uint64_t due = now + kIdleTimerMaxMs;
+    if (m_pending)
+        due = std::min(due, m_replyDeadline + 1);
+    if (!m_identified)
+        return due;
+    if (m_qxaMode && !m_qxOutstanding)
+        due = std::min(due, m_nextQxaTime);
+    // When each node object's own poll falls due (the conditions of VTR::Poll and VLanNode::Poll).
+    for (int n = 1; n <= kNodes; ++n) {
+        const VLanNode* node = m_nodes[n];
+        if (!node || node->m_pollOutstanding)
+            continue;
+        if (const auto* deck = dynamic_cast<const VTR*>(node)) {
+            if (deck->m_reportedType == 1 ? m_qxaMode : deck->m_role == 5)
+                continue;
+        } else if (m_systemMode != 0 && m_systemMode != 8) {
+            continue;
+        }
+        due = std::min(due, node->m_nextPoll);
+    }
+    return due;
 }
 
 int VLanManager::QueueCommand(const std::string& text, int node) {

@@ -46,7 +46,10 @@ public:
     static constexpr std::size_t kMaxCommandText = 258;
     static constexpr std::uint64_t kReplyTimeoutMs = 800;
     static constexpr int kWriteTimeoutMs = 1000;
+    // The timer ticks every kTimerMs while the link has work at hand; with nothing due it sleeps
+    // until the next poll or deadline, at most kIdleTimerMaxMs. Queuing a command wakes it.
     static constexpr int kTimerMs = 10;
+    static constexpr int kIdleTimerMaxMs = 100;
     static constexpr std::uint64_t kPollPeriodMs = 60;
     // After a missed reply deadline or a failed write nothing goes out until the line has been
     // quiet this long (at most kDrainMaxMs): a late reply still on its way is discarded with what
@@ -134,6 +137,8 @@ private:
     int SendCommand(VLanCommand command);
     // False when the link was deleted meanwhile (by the time-code callback): touch nothing then.
     bool ReadAndDispatch();
+    void ArmTimer();
+    std::uint64_t NextWorkDue(std::uint64_t now) const;
     void BeginDrain();
     bool Draining();
     void EndLine();
@@ -218,6 +223,8 @@ private:
     // False once the destructor has run; held by the window's handler and by a running dispatch.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     int m_windowProcDepth = 0;
+    int m_timerPeriod = kTimerMs;
+    bool m_wakePosted = false;
     bool m_draining = false;
     std::uint64_t m_drainQuietUntil = 0;
     std::uint64_t m_drainEnd = 0;

@@ -139,12 +139,15 @@ void VLanSimulator::ReadInput(Clock::time_point now) {
 
 void VLanSimulator::ProcessInput(Clock::time_point now) {
     while (!m_input.empty() && m_input.front().first <= now) {
+        // The transmitter answers from the moment the line delivered the CR, however late this
+        // thread woke up to see it: its own latency is not the line's.
+        const Clock::time_point arrived = m_input.front().first;
         m_line += m_input.front().second;
         m_input.pop_front();
         for (auto cr = m_line.find(CR); cr != std::string::npos; cr = m_line.find(CR)) {
             const std::string line = m_line.substr(0, cr);
             m_line.erase(0, cr + 1);
-            HandleLine(line, now);
+            HandleLine(line, arrived);
         }
     }
 }
