@@ -58,7 +58,9 @@ TEST_F(DeckTest, RefusesTimecodeZero) {
     EXPECT_EQ(deck->Goto(zero), 0);
     EXPECT_EQ(deck->SetInPoint(zero), 0);
     EXPECT_EQ(deck->SetOutPoint(zero), 0);
-    LinkFixture::PumpFor(100);
+    // Whatever they might have sent would have gone before this.
+    ASSERT_EQ(deck->Stop(), 1);
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f->sim.CountCommands("ST") == 1; }));
     EXPECT_EQ(f->sim.CountCommandsStartingWith("GT"), 0);
     EXPECT_EQ(f->sim.CountCommandsStartingWith("SI"), 0);
     EXPECT_FALSE(deck->AreMarksSet());

@@ -189,8 +189,9 @@ TEST(Link, UnsolicitedBinaryFrames) {
     f.sim.InjectBytes("\x1b\x1e\x03\xff\xff\xff\r"s + "\x1b\x1e\x02\x05\x00\r"s +
                       "\x1b\x1e\x03\x10\x0e\x00\r"s + "\x1b\x1e\x04\x01\x00\x00\x00\r"s +
                       "\x1b\x1e\x03\x0d\x00\x00\r"s);
-    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return counts.size() >= 3; }));
-    LinkFixture::PumpFor(100);
+    // A record for node 9, which has no object, comes back as "QZ9" once all before it are in.
+    f.sim.InjectBytes("\x1b\x02\x02\x49\xff\r"s);
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands("QZ9") == 1; }));
     EXPECT_EQ(counts, (std::vector<int>{-1, 3600, 13}));
     // Mode 0 switches it off again; a status record for a node without an object is handed back.
     f.sim.InjectBytes("\x1b\x1f\x01\x00\r"s + "\x1b\x02\x02\x45\xff\r"s);
