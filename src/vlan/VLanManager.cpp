@@ -44,6 +44,11 @@ VLanManager::VLanManager(int port, int speed, win::HWND owner) {
     m_window->setObjectName(QStringLiteral("V-LAN Manager"));
     m_window->SetTimer(1, kTimerMs);
     OpenPort(port, speed);
+    if (!m_open) {
+        // A closed link stays closed: its timer has nothing to do but need not spin.
+        m_timerPeriod = kIdleTimerMaxMs;
+        m_window->SetTimer(1, m_timerPeriod);
+    }
 }
 
 VLanManager::~VLanManager() {

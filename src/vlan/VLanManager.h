@@ -3,8 +3,9 @@
 // up to 31 device nodes.
 //
 // All protocol work runs on the thread that constructs the link (the user-interface thread), driven
-// by the 10 ms timer of the hidden "V-LAN Manager" window and by the comm thread's wake-ups. Other
-// threads queue commands; they go out one at a time, each with an 800 ms reply deadline. One
+// by the timer of the hidden "V-LAN Manager" window (every 10 ms while there is work, otherwise when
+// the next poll or deadline falls due) and by the comm thread's wake-ups. Other threads queue
+// commands, which wake the link; they go out one at a time, each with an 800 ms reply deadline. One
 // re-entrant lock (LinkLock) guards the link and every device object; the notified windows must
 // live on the link's thread, since they are sent to while it is held.
 
