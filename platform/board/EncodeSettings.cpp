@@ -107,6 +107,12 @@ std::int32_t MakeEncodeSettings(const BoardParams& p, EncodeSettings* out)
             s.videoPid == s.audioPid || s.videoPid == s.programPid || s.audioPid == s.programPid)
             return kErrBadParam;
     }
+    if (s.muxer[0] == "mpeg" || s.muxer[0] == "vob") {
+        // A PES packet's length is a 16-bit field.
+        s.packetSize = p.Get(ENC_PARAM_PACKET_SIZE);
+        if (s.packetSize != 0 && (s.packetSize < kMinPacketSize || s.packetSize > kMaxPacketSize))
+            return kErrBadParam;
+    }
     s.adjust = PictureAdjustOf(p);
     *out = s;
     return 0;

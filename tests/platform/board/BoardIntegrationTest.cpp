@@ -240,6 +240,89 @@ TEST_P(BoardForms, RecordsATrueStreamOfEveryByteDelivered)
 INSTANTIATE_TEST_SUITE_P(AllForms, BoardForms, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PackCase {
+    const char* name;
+    std::vector<std::pair<std::uint16_t, std::int32_t>> params;
+    std::size_t unit;      // bytes from one packet (with its pack header where due) to the next
+    bool packEveryUnit;    // every unit opens with a pack header
+    int muxRate;           // the pack headers' mux_rate field (50 bytes/s), 0: not checked
+    bool endCode;
+};
+
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PackCase kPackCases[] = {
+    // 2324-byte packs read at 75 a second: the pack headers say 1,411,200 bit/s.
+    {"VideoCd",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_VIDEO_CD}, {ENC_PARAM_VIDEO_FORMAT, ENC_FORMAT_NTSC},
+      {ENC_PARAM_BITRATE_MODE, 1}, {ENC_PARAM_VIDEO_BITRATE, 1150000},
+      {ENC_PARAM_AUDIO_BITRATE, 224000}},
+     2324, true, 1411200 / 400, false},
+    {"System1024",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}, {ENC_PARAM_PACKET_SIZE, 1024}},
+     1024, false, 0, true},
+    {"Program2324",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_PROGRAM}, {ENC_PARAM_MPEG_TYPE, 1},
+      {ENC_PARAM_MPEG2_HORIZONTAL_RESOLUTION, 352}, {ENC_PARAM_VBV_SIZE, 1835008},
+      {ENC_PARAM_PACKET_SIZE, 2324}},
+     2324, true, 0, true},
+};
+
+class BoardPacks : public BoardTest, public ::testing::WithParamInterface<PackCase> {};
+
+TEST_P(BoardPacks, PacketsAndPacksSitWhereTheSettingsSay)
+{
+    const PackCase& c = GetParam();
+    auto host = OpenHost();
+    for (const auto& [id, value] : c.params)
+        host->Driver().SetParam(id, value);
+    ASSERT_TRUE(OpenOutput(*host, "Packs"));
+    RecordUntil(*host, 0x00000200);
+    const std::string path = (dir / "Packs.mpg").string();
+    const auto bytes = ReadAll(path);
+    const std::size_t end = bytes.size() - (c.endCode ? 4 : 0);
+    ASSERT_GT(end, 10 * c.unit);
+    EXPECT_EQ(end % c.unit, 0u) << bytes.size();
+    int packs = 0, wrongRate = 0, misplaced = 0;
+    for (std::size_t at = 0; at < end; at += c.unit) {
+        const bool startCode = bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1;
+        const bool pack = startCode && bytes[at + 3] == 0xBA;
+        if (!startCode || (c.packEveryUnit && !pack))
+            ++misplaced;
+        if (pack && c.muxRate) {
+            ++packs;
+            const int rate = ((bytes[at + 9] & 0x7F) << 15) | (bytes[at + 10] << 7) | (bytes[at + 11] >> 1);
+            wrongRate += rate != c.muxRate;
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    if (c.muxRate) {
+        EXPECT_EQ(packs, static_cast<int>(end / c.unit));
+        EXPECT_EQ(wrongRate, 0);
+        // No pack header anywhere else.
+        EXPECT_EQ(CountStartCodes(bytes, 0xBA), packs);
+    }
+    const QJsonObject probe = Probe(path);
+    EXPECT_EQ(probe["streams"].toArray().size(), 2);
+    EXPECT_GT(probe["format"].toObject()["duration"].toString().toDouble(), 1.5);
+    EXPECT_EQ(CompareWithLog(log, {path}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BoardPacks, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardTest, RefusesAPacketSizeNoMuxerCanWrite)
+{
+    auto host = OpenHost();
+    host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}, {ENC_PARAM_PACKET_SIZE, 100}});
+    EXPECT_LT(host->Driver().Control(ENC_CTL_CUE), 0);
+    EXPECT_LT(host->Driver().Control(ENC_CTL_RECORD), 0);
+    EXPECT_EQ(host->State(), ENC_DRIVER_STOPPED);
+}
+
 TEST_F(BoardTest, FollowsTheTransportTheEncoderWindowExpects)
 {
     auto host = OpenHost();
