@@ -12,6 +12,8 @@ BoardInstance::BoardInstance(std::int32_t id, std::uint64_t notifyWindow, PostFn
 {
     m_test.ReadEnvironment();
     m_queue.SetLog(m_test.logPath);
+    if (m_test.memoryLimit > 0)
+        m_queue.SetLimit(m_test.memoryLimit);
 }
 
 BoardInstance::~BoardInstance()

@@ -17,6 +17,9 @@ namespace board {
 
 namespace {
 
+// Flush's answer when the buffer memory overflowed.
+constexpr int kOverflow = FFERRTAG('K', 'O', 'V', 'F');
+
 void LogAvError(const char* what, int err)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -74,6 +77,7 @@ std::int32_t BoardPipeline::Start(const std::optional<Segment>& segment)
     if (const std::int32_t r = BeginSegmentLocked(segment); r < 0)
         return r;
     const std::int64_t firstFrame = segment ? std::max(segment->start, segment->markIn) : 0;
+    m_queue.BeginStream();
     int ret = m_encoder.Open(m_settings, TextFromFrames(firstFrame, m_settings.timecode));
     if (ret < 0) {
         LogAvError("cannot open the encoders", ret);
@@ -217,7 +221,7 @@ int BoardPipeline::Flush()
     if (ret >= 0)
         ret = trailer;
     m_queue.Flush();
-    return ret;
+    return m_queue.Overflowed() ? kOverflow : ret;
 }
 
 void BoardPipeline::Run()
@@ -238,7 +242,9 @@ void BoardPipeline::Run()
             m_state = ENC_DRIVER_STOPPED;
             m_finished = true;
             lock.unlock();
-            if (ret < 0) {
+            if (ret == kOverflow) {
+                m_events.error(kErrOverflow);
+            } else if (ret < 0) {
                 LogAvError("ending the stream failed", ret);
                 m_events.error(kErrEncodeFailed);
             } else {
@@ -250,9 +256,16 @@ void BoardPipeline::Run()
             // Hand the host what is encoded so far while the stream rests.
             lock.unlock();
             m_muxer.FlushIo();
-            m_queue.Flush();
+            const bool kept = m_queue.Flush();
             lock.lock();
             m_pauseFlushed = true;
+            if (!kept) {
+                m_state = ENC_DRIVER_STOPPED;
+                m_finished = true;
+                lock.unlock();
+                m_events.error(kErrOverflow);
+                return;
+            }
             continue;
         }
 
@@ -292,16 +305,18 @@ void BoardPipeline::Run()
             const bool tripped = m_options.errorAfterBuffers >= 0 &&
                                  m_queue.QueuedCount() >=
                                      static_cast<std::uint64_t>(m_options.errorAfterBuffers);
+            const bool overflowed = m_queue.Overflowed();
             lock.lock();
             m_inFrame = false;
             m_frameDone.notify_all();
-            if (ret < 0 || tripped) {
-                if (ret < 0)
+            if (ret < 0 || tripped || overflowed) {
+                if (ret < 0 && !overflowed)
                     LogAvError("encoding failed", ret);
                 m_state = ENC_DRIVER_STOPPED;
                 m_finished = true;
                 lock.unlock();
-                m_events.error(ret < 0 ? kErrEncodeFailed : kErrInjected);
+                m_events.error(overflowed ? kErrOverflow
+                                          : ret < 0 ? kErrEncodeFailed : kErrInjected);
                 return;
             }
             m_lastFrame = frame;

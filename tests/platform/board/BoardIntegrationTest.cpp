@@ -3,8 +3,10 @@
 #include "BoardHost.h"
 #include "StreamCheck.h"
 
+#include "platform/board/BoardErrors.h"
 #include "src/encoder/EncoderParamIds.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,6 +56,7 @@ protected:
         setenv("KIVBOARD_LOG", log.c_str(), 1);
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");
+        unsetenv("KIVBOARD_MEMORY");
         unsetenv("KIVOSTREAM_REGISTRY"); // the default board
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -515,6 +519,52 @@ TEST_F(BoardTest, RaisesADriverErrorAfterTheChosenNumberOfBuffers)
     EXPECT_LE(host->buffersWritten, 3);
     EXPECT_EQ(host->Driver().NextBuffer(), nullptr);
     EXPECT_FALSE(Stopped(*host));
+}
+
+TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull)
+{
+    setenv("KIVBOARD_MEMORY", std::to_string(16 * 64 * 1024).c_str(), 1);
+    auto host = OpenHost();
+    host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}});
+    ASSERT_TRUE(OpenOutput(*host, "Full"));
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RECORD), 0);
+    ASSERT_TRUE(host->WaitUntil([&] { return host->buffersWritten >= 4; }));
+    const int fetched = host->buffersWritten;
+
+    // The host stops fetching (its event loop does not run): the board fills its memory and
+    // gives up, rather than growing without end.
+    QElapsedTimer timer;
+    timer.start();
+    while (host->State() != ENC_DRIVER_STOPPED && timer.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(host->State(), ENC_DRIVER_STOPPED);
+    EXPECT_EQ(host->buffersWritten, fetched);
+
+    ASSERT_TRUE(host->WaitUntil([&] { return host->Count(ENC_NOTIFY_ERROR) == 1; }));
+    const auto error = std::find_if(host->notifications.begin(), host->notifications.end(),
+                                    [](const win::Message& m) { return m.message == ENC_NOTIFY_ERROR; });
+    EXPECT_EQ(error->lParam, board::kErrOverflow);
+    EXPECT_FALSE(Stopped(*host));
+    EXPECT_EQ(host->Driver().NextBuffer(), nullptr); // the broken stream is not delivered
+    host->Output().Close();
+    // What was delivered before is a readable stream, every byte of it in the log.
+    const std::string path = (dir / "Full.mpg").string();
+    EXPECT_EQ(Probe(path)["streams"].toArray().size(), 2);
+    EXPECT_EQ(CompareWithLog(log, {path}), "");
+
+    // A host that fetches records again as usual (the log goes on from the first file).
+    ASSERT_TRUE(OpenOutput(*host, "Again"));
+    RecordUntil(*host, 0x00000300);
+    EXPECT_EQ(host->Count(ENC_NOTIFY_ERROR), 1);
+    const std::string again = (dir / "Again.mpg").string();
+    EXPECT_GT(Probe(again)["format"].toObject()["duration"].toString().toDouble(), 2.5);
+    auto both = ReadAll(path);
+    const auto second = ReadAll(again);
+    both.insert(both.end(), second.begin(), second.end());
+    const std::string bothPath = (dir / "Both.mpg").string();
+    std::ofstream(bothPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(both.data()), static_cast<std::streamsize>(both.size()));
+    EXPECT_EQ(CompareWithLog(log, {bothPath}), "");
 }
 
 TEST_F(BoardTest, ReportsEveryParameterItKeeps)
