@@ -284,7 +284,8 @@ void BoardPipeline::Run()
         if (encode) {
             if (m_sourceStale) {
                 m_sourceStale = false;
-                if (const int ret = m_source.OpenVideo(m_settings, m_deckFrame);
+                m_adjustPending = false;
+                if (const int ret = m_source.OpenVideo(m_settings, m_deckFrame, m_adjust);
                     m_settings.hasVideo && ret < 0) {
                     LogAvError("cannot build the test pattern", ret);
                     m_state = ENC_DRIVER_STOPPED;
@@ -295,8 +296,16 @@ void BoardPipeline::Run()
                 }
             }
             if (m_adjustPending) {
-                m_source.Adjust(m_adjust);
                 m_adjustPending = false;
+                if (const int ret = m_source.Adjust(m_adjust, m_deckFrame);
+                    m_settings.hasVideo && ret < 0) {
+                    LogAvError("cannot adjust the test pattern", ret);
+                    m_state = ENC_DRIVER_STOPPED;
+                    m_finished = true;
+                    lock.unlock();
+                    m_events.error(kErrEncodeFailed);
+                    return;
+                }
             }
             const std::int64_t frame = m_deckFrame;
             m_inFrame = true;

@@ -9,8 +9,20 @@ namespace board {
 PictureAdjust PictureAdjustOf(const BoardParams& params)
 {
     const VideoAdjustBlock b = params.GetVideoAdjust();
-    return {b.value[VideoAdjustBlock::Brightness], b.value[VideoAdjustBlock::Contrast],
-            b.value[VideoAdjustBlock::Saturation], b.value[VideoAdjustBlock::Hue]};
+    PictureAdjust a;
+    a.brightness = b.value[VideoAdjustBlock::Brightness];
+    a.contrast = b.value[VideoAdjustBlock::Contrast];
+    a.saturation = b.value[VideoAdjustBlock::Saturation];
+    a.hue = b.value[VideoAdjustBlock::Hue];
+    a.y = b.value[VideoAdjustBlock::YLevel];
+    a.u = b.value[VideoAdjustBlock::ULevel];
+    a.v = b.value[VideoAdjustBlock::VLevel];
+    for (int c = 0; c < 3; ++c) {
+        a.pedestal[c] = b.value[VideoAdjustBlock::RedPedestal + 3 * c];
+        a.gain[c] = b.value[VideoAdjustBlock::RedGain + 3 * c];
+        a.gamma[c] = b.value[VideoAdjustBlock::RedGamma + 3 * c];
+    }
+    return a;
 }
 
 std::int32_t MakeEncodeSettings(const BoardParams& p, EncodeSettings* out)

@@ -12,8 +12,11 @@ namespace board {
 
 class BoardParams;
 
+// The sixteen picture adjustments, -128..127 each (0 leaves the picture alone).
 struct PictureAdjust {
-    int brightness = 0, contrast = 0, saturation = 0, hue = 0; // -128..127 each
+    int brightness = 0, contrast = 0, saturation = 0, hue = 0;
+    int y = 0, u = 0, v = 0;                 // level offsets of the three planes
+    int pedestal[3] = {}, gain[3] = {}, gamma[3] = {}; // red, green, blue
 
     bool operator==(const PictureAdjust&) const = default;
 };
