@@ -34,7 +34,9 @@ namespace {
 using DriverProcFn = std::intptr_t (*)(std::uintptr_t, void*, std::uint32_t, std::intptr_t,
                                        std::intptr_t);
 
-constexpr std::size_t kBoardMemory = 16 * 64 * 1024;
+// Small enough to fill soon, large enough that a host which does fetch keeps up with the
+// unpaced board, also under a sanitizer.
+constexpr std::size_t kBoardMemory = 8 * 1024 * 1024;
 
 // The driver state of the one board instance open in this process, asked through the board's
 // own entry (the library the encoder loaded), or -1.
@@ -122,7 +124,7 @@ TEST_F(BoardMemoryOverflowTest, AnEncoderThatStopsFetchingEndsTheRecordingWithAV
     win::HRESULT r = 1;
     host->Run([&] { r = encoder.Record(); });
     ASSERT_EQ(r, 0);
-    ASSERT_TRUE(reports.WaitFor([&] { return LastTimecode() >= 10; }));
+    ASSERT_TRUE(reports.WaitFor([&] { return LastTimecode() >= 10; }, 60000));
 
     // The encoder thread is held up (as by a stalled disk) until the board has given up; the
     // board's memory, not the process, takes the strain.
@@ -160,7 +162,7 @@ TEST_F(BoardMemoryOverflowTest, AnEncoderThatStopsFetchingEndsTheRecordingWithAV
     host->Run([&] { r = encoder.Record(); });
     ASSERT_EQ(r, 0);
     ASSERT_TRUE(reports.WaitFor([&] { return !win::IsEventSet(readyEvent); }));
-    ASSERT_TRUE(reports.WaitFor([&] { return LastTimecode() >= before + 60; }));
+    ASSERT_TRUE(reports.WaitFor([&] { return LastTimecode() >= before + 60; }, 60000));
     host->Run([&] { r = encoder.Stop(); });
     ASSERT_EQ(r, 0);
     ASSERT_TRUE(reports.WaitFor([&] { return win::IsEventSet(readyEvent); }));

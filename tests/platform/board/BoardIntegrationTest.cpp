@@ -695,7 +695,8 @@ TEST_F(BoardTest, RaisesADriverErrorAfterTheChosenNumberOfBuffers)
 
 TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull)
 {
-    setenv("KIVBOARD_MEMORY", std::to_string(16 * 64 * 1024).c_str(), 1);
+    // Small enough to fill soon; large enough for a slow host that does fetch to keep up.
+    setenv("KIVBOARD_MEMORY", std::to_string(8 * 1024 * 1024).c_str(), 1);
     auto host = OpenHost();
     host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}});
     ASSERT_TRUE(OpenOutput(*host, "Full"));
@@ -719,15 +720,17 @@ TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull
     EXPECT_FALSE(Stopped(*host));
     EXPECT_EQ(host->Driver().NextBuffer(), nullptr); // the broken stream is not delivered
     host->Output().Close();
-    // What was delivered before is a readable stream, every byte of it in the log.
     const std::string path = (dir / "Full.mpg").string();
-    EXPECT_EQ(Probe(path)["streams"].toArray().size(), 2);
     EXPECT_EQ(CompareWithLog(log, {path}), "");
 
     // A host that fetches records again as usual (the log goes on from the first file).
     ASSERT_TRUE(OpenOutput(*host, "Again"));
     RecordUntil(*host, 0x00000300);
     EXPECT_EQ(host->Count(ENC_NOTIFY_ERROR), 1);
+    // (ffprobe runs once the board is idle: ThreadSanitizer loses track of this thread's locks
+    // after a child process is started.)
+    // What was delivered before the overflow is a readable stream.
+    EXPECT_EQ(Probe(path)["streams"].toArray().size(), 2);
     const std::string again = (dir / "Again.mpg").string();
     EXPECT_GT(Probe(again)["format"].toObject()["duration"].toString().toDouble(), 2.5);
     auto both = ReadAll(path);
