@@ -243,10 +243,12 @@ void BoardPipeline::Run()
             m_finished = true;
             lock.unlock();
             if (ret == kOverflow) {
-                m_events.error(kErrOverflow);
+                m_events.error(kErrOverflow, false);
+            } else if (ret >= 0 && m_memoryFull) {
+                m_events.error(kErrOverflow, true);
             } else if (ret < 0) {
                 LogAvError("ending the stream failed", ret);
-                m_events.error(kErrEncodeFailed);
+                m_events.error(kErrEncodeFailed, false);
             } else {
                 m_events.transport(ENC_TRANSPORT_STOPPED);
             }
@@ -263,7 +265,7 @@ void BoardPipeline::Run()
                 m_state = ENC_DRIVER_STOPPED;
                 m_finished = true;
                 lock.unlock();
-                m_events.error(kErrOverflow);
+                m_events.error(kErrOverflow, false);
                 return;
             }
             continue;
@@ -291,7 +293,7 @@ void BoardPipeline::Run()
                     m_state = ENC_DRIVER_STOPPED;
                     m_finished = true;
                     lock.unlock();
-                    m_events.error(kErrEncodeFailed);
+                    m_events.error(kErrEncodeFailed, false);
                     return;
                 }
             }
@@ -303,7 +305,7 @@ void BoardPipeline::Run()
                     m_state = ENC_DRIVER_STOPPED;
                     m_finished = true;
                     lock.unlock();
-                    m_events.error(kErrEncodeFailed);
+                    m_events.error(kErrEncodeFailed, false);
                     return;
                 }
             }
@@ -325,11 +327,20 @@ void BoardPipeline::Run()
                 m_finished = true;
                 lock.unlock();
                 m_events.error(overflowed ? kErrOverflow
-                                          : ret < 0 ? kErrEncodeFailed : kErrInjected);
+                                          : ret < 0 ? kErrEncodeFailed : kErrInjected,
+                               false);
                 return;
             }
             m_lastFrame = frame;
             ++m_deckFrame;
+            if (m_queue.NearlyFull()) {
+                // The host has stopped fetching: end the stream while the rest of the memory
+                // still holds its end, so what the host fetches later is whole, then fail.
+                m_memoryFull = true;
+                m_state = ENC_DRIVER_FLUSHING;
+                m_stopRequested = true;
+                continue;
+            }
             if (m_segment && m_deckFrame >= m_segment->markOut) {
                 const bool stop = m_segment->stopAtEnd;
                 m_segment.reset();

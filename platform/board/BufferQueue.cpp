@@ -107,6 +107,12 @@ bool BufferQueue::Overflowed() const
     return m_overflowed;
 }
 
+bool BufferQueue::NearlyFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytesInUse > m_limit - m_limit / 4;
+}
+
 std::size_t BufferQueue::DiscardWaiting()
 {
     std::lock_guard lock(m_mutex);

@@ -3,7 +3,8 @@
 // order until fetched, and a fetched buffer (its descriptor and data) stays valid until the host
 // releases it. Like a board's memory it is bounded: the buffers waiting and held together never
 // pass the limit; a buffer that does not fit overflows the queue, and the stream is lost from
-// there on (the encode must end with a driver error). Thread-safe: the encoding thread appends
+// there on (the encode must end with a driver error). The last quarter of the memory is the
+// reserve in which an encode whose host has stopped fetching can still end its stream. Thread-safe: the encoding thread appends
 // while the host fetches and releases.
 
 #include "src/encoder/EncoderProtocol.h"
@@ -43,6 +44,8 @@ public:
     // Queues the partly filled buffers; false once the queue has overflowed.
     bool Flush();
     bool Overflowed() const;
+    // Only the reserve is left.
+    bool NearlyFull() const;
     // Drops the buffers waiting (not those the host holds); returns how many.
     std::size_t DiscardWaiting();
 

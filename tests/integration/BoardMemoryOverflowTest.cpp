@@ -1,7 +1,7 @@
 // The encoder window with the software board when the encoder thread stops fetching: the board's
-// memory fills up, the board reports a driver error, and the encoder ends the recording as for any
-// driver error: the operator is told, the file is closed and holds a valid stream of every byte
-// delivered. The next recording runs as usual.
+// memory fills up, the board ends the stream in its reserve and reports a driver error, and the
+// encoder ends the recording as for any driver error: the operator is told, the file is closed
+// and holds the whole stream, every byte delivered. The next recording runs as usual.
 
 #include "tests/encoder/EncoderHarness.h"
 #include "tests/platform/board/StreamCheck.h"
@@ -152,6 +152,7 @@ TEST_F(BoardMemoryOverflowTest, AnEncoderThatStopsFetchingEndsTheRecordingWithAV
     const QJsonObject probe = Probe(file.string());
     EXPECT_EQ(probe["streams"].toArray().size(), 2);
     EXPECT_GT(probe["format"].toObject()["duration"].toString().toDouble(), 0.2);
+    EXPECT_EQ(DecodeErrors(file.string()), "");
     EXPECT_EQ(CompareWithLog(log, {file.string()}), "");
 
     // The next recording, fetched as usual, is whole.

@@ -145,15 +145,20 @@ TEST(BufferQueue, StaysWithinItsMemoryAndOverflowsWhenTheHostStopsFetching)
     EXPECT_EQ(received, sent);
     EXPECT_EQ(q.BytesInUse(), 0u);
 
-    // A host that stops: what fits waits, the buffer that does not overflows the queue and
-    // nothing more is taken.
+    // A host that stops: what fits waits, with a last quarter of reserve; the buffer that does
+    // not fit overflows the queue and nothing more is taken.
     DriverBufferDesc* held = nullptr;
-    int accepted = 0;
+    int accepted = 0, beforeReserve = -1;
     while (q.Append(1, chunk.data(), chunk.size()) && accepted < 100) {
         ++accepted;
         if (!held)
             held = q.Next(); // one held, never released: it counts too
+        if (beforeReserve < 0 && q.NearlyFull())
+            beforeReserve = accepted;
     }
+    EXPECT_GT(beforeReserve, 0);
+    EXPECT_LT(beforeReserve, accepted); // the reserve still took bytes
+    EXPECT_TRUE(q.NearlyFull());
     EXPECT_TRUE(q.Overflowed());
     EXPECT_LT(accepted, 100);
     EXPECT_LE(q.BytesInUse(), kLimit);
@@ -175,6 +180,7 @@ TEST(BufferQueue, StaysWithinItsMemoryAndOverflowsWhenTheHostStopsFetching)
     // The next stream starts clean.
     q.BeginStream();
     EXPECT_FALSE(q.Overflowed());
+    EXPECT_FALSE(q.NearlyFull());
     EXPECT_TRUE(q.Append(0, chunk.data(), chunk.size()));
     EXPECT_TRUE(q.Flush());
     DriverBufferDesc* d = q.Next();

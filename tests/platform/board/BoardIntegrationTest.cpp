@@ -312,6 +312,7 @@ TEST_P(BoardPacks, PacketsAndPacksSitWhereTheSettingsSay)
     const QJsonObject probe = Probe(path);
     EXPECT_EQ(probe["streams"].toArray().size(), 2);
     EXPECT_GT(probe["format"].toObject()["duration"].toString().toDouble(), 1.5);
+    EXPECT_EQ(DecodeErrors(path), "");
     EXPECT_EQ(CompareWithLog(log, {path}), "");
 }
 
@@ -704,8 +705,8 @@ TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull
     ASSERT_TRUE(host->WaitUntil([&] { return host->buffersWritten >= 4; }));
     const int fetched = host->buffersWritten;
 
-    // The host stops fetching (its event loop does not run): the board fills its memory and
-    // gives up, rather than growing without end.
+    // The host stops fetching (its event loop does not run): the board fills its memory, ends
+    // the stream in what is left of it and gives up, rather than growing without end.
     QElapsedTimer timer;
     timer.start();
     while (host->State() != ENC_DRIVER_STOPPED && timer.elapsed() < 60000)
@@ -718,10 +719,16 @@ TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull
                                     [](const win::Message& m) { return m.message == ENC_NOTIFY_ERROR; });
     EXPECT_EQ(error->lParam, board::kErrOverflow);
     EXPECT_FALSE(Stopped(*host));
-    EXPECT_EQ(host->Driver().NextBuffer(), nullptr); // the broken stream is not delivered
+    // The data-ready notice came first: the host fetched the whole stream, its end included.
+    EXPECT_GT(host->buffersWritten, fetched + 64);
+    EXPECT_EQ(host->Driver().NextBuffer(), nullptr);
     host->Output().Close();
     const std::string path = (dir / "Full.mpg").string();
     EXPECT_EQ(CompareWithLog(log, {path}), "");
+    const auto full = ReadAll(path);
+    ASSERT_GT(full.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(full.end() - 4, full.end()),
+              (std::vector<std::uint8_t>{0, 0, 1, 0xB9}));
 
     // A host that fetches records again as usual (the log goes on from the first file).
     ASSERT_TRUE(OpenOutput(*host, "Again"));
@@ -729,8 +736,9 @@ TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull
     EXPECT_EQ(host->Count(ENC_NOTIFY_ERROR), 1);
     // (ffprobe runs once the board is idle: ThreadSanitizer loses track of this thread's locks
     // after a child process is started.)
-    // What was delivered before the overflow is a readable stream.
+    // The stream ended for the full memory is whole.
     EXPECT_EQ(Probe(path)["streams"].toArray().size(), 2);
+    EXPECT_EQ(DecodeErrors(path), "");
     const std::string again = (dir / "Again.mpg").string();
     EXPECT_GT(Probe(again)["format"].toObject()["duration"].toString().toDouble(), 2.5);
     auto both = ReadAll(path);

@@ -52,6 +52,15 @@ std::vector<double> ProbeLumaAverages(const std::string& path)
     return values;
 }
 
+std::string DecodeErrors(const std::string& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
+    if (!p.waitForFinished(120000))
+        return "ffmpeg did not finish";
+    return (p.readAllStandardError() + p.readAllStandardOutput()).toStdString();
+}
+
 std::vector<std::map<std::string, double>> ProbeFrameStats(const std::string& path,
                                                             const std::string& chain)
 {

@@ -17,6 +17,8 @@ std::vector<double> ProbeLumaAverages(const std::string& path);
 // instance "format=gbrp,extractplanes=r," to measure the red channel as YAVG).
 std::vector<std::map<std::string, double>> ProbeFrameStats(const std::string& path,
                                                             const std::string& chain = {});
+// What `ffmpeg -v error` says while decoding the whole file (empty: a clean stream).
+std::string DecodeErrors(const std::string& path);
 // Empty when every byte of the files (indexed by stream) is in the log in order with its
 // checksum and nothing else is; else what differs.
 std::string CompareWithLog(const std::string& logPath, const std::vector<std::string>& files);
