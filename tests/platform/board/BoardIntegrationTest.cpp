@@ -326,6 +326,12 @@ TEST_F(BoardTest, RefusesAPacketSizeNoMuxerCanWrite)
     EXPECT_LT(host->Driver().Control(ENC_CTL_CUE), 0);
     EXPECT_LT(host->Driver().Control(ENC_CTL_RECORD), 0);
     EXPECT_EQ(host->State(), ENC_DRIVER_STOPPED);
+    EXPECT_EQ(host->Count(ENC_NOTIFY_TRANSPORT), 0);
+    // The largest packet a PES length can say is taken.
+    host->Set({{ENC_PARAM_PACKET_SIZE, 65535}});
+    ASSERT_TRUE(OpenOutput(*host, "Large"));
+    RecordUntil(*host, 0x00000100);
+    EXPECT_EQ(CompareWithLog(log, {(dir / "Large.mpg").string()}), "");
 }
 
 TEST_F(BoardTest, FollowsTheTransportTheEncoderWindowExpects)
