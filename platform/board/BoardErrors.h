@@ -16,6 +16,7 @@ constexpr std::int32_t kErrNoNotify = -8;      // the host offers no way to post
 constexpr std::int32_t kErrBadAddress = -9;
 constexpr std::int32_t kErrBadStartBlock = -10;
 constexpr std::int32_t kErrInjected = -11;     // a driver error raised by a test setting
+constexpr std::int32_t kErrOverflow = -12;     // the host left the buffers unfetched too long
 
 inline const char* ErrorText(std::int32_t code)
 {
@@ -30,6 +31,7 @@ inline const char* ErrorText(std::int32_t code)
     case kErrBadAddress: return "missing address";
     case kErrBadStartBlock: return "start block with Mark Out not after its start";
     case kErrInjected: return "encoder fault";
+    case kErrOverflow: return "buffer memory full: encoded data was not fetched in time";
     default: return "encoder error";
     }
 }

@@ -12,6 +12,8 @@ BoardInstance::BoardInstance(std::int32_t id, std::uint64_t notifyWindow, PostFn
 {
     m_test.ReadEnvironment();
     m_queue.SetLog(m_test.logPath);
+    if (m_test.memoryLimit > 0)
+        m_queue.SetLimit(m_test.memoryLimit);
 }
 
 BoardInstance::~BoardInstance()
@@ -142,9 +144,11 @@ std::int32_t BoardInstance::Record(const EncoderStartBlock* block)
             BoardPipeline::Events events;
             events.transport = [this](std::uintptr_t t) { Post(ENC_NOTIFY_TRANSPORT, t); };
             events.status = [this] { Post(ENC_NOTIFY_STATUS); };
-            events.error = [this](std::int32_t code) {
-                // An aborted stream is not written on: what still waits of it goes.
-                m_queue.DiscardWaiting();
+            events.error = [this](std::int32_t code, bool complete) {
+                // An aborted stream is not written on: what still waits of it goes, unless the
+                // stream was ended properly.
+                if (!complete)
+                    m_queue.DiscardWaiting();
                 Post(ENC_NOTIFY_ERROR, 0, code);
             };
             BoardPipeline::Options options{m_test.unpaced, m_test.errorAfterBuffers};

@@ -20,6 +20,13 @@ namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
 
+// A Video CD track is read at 75 sectors a second, 2324 bytes of each a pack; the pack headers
+// carry 2352 bytes x 75 x 8 (1,411,200 bit/s), the rate of the whole sector.
+constexpr int kVcdPackSize = 2324;
+constexpr int kVcdMuxRate = 1411200;
+// The SCR starts 0.44 s ahead of the first decode, as a Video CD player expects.
+constexpr int kVcdPreloadUs = 440000;
+
 } // namespace
 
 BoardMuxer::~BoardMuxer()
@@ -95,6 +102,13 @@ int BoardMuxer::OpenOutput(Output& o, const char* muxer, const EncodeSettings& s
     AVDictionary* options = nullptr;
     if (s.muxType == ENC_MUX_TRANSPORT)
         av_dict_set_int(&options, "mpegts_pmt_start_pid", s.programPid, 0);
+    if (std::strcmp(muxer, "vcd") == 0) {
+        o.format->packet_size = kVcdPackSize;
+        av_dict_set_int(&options, "muxrate", kVcdMuxRate, 0);
+        av_dict_set_int(&options, "preload", kVcdPreloadUs, 0);
+    } else if (s.packetSize > 0 && (std::strcmp(muxer, "mpeg") == 0 || std::strcmp(muxer, "vob") == 0)) {
+        o.format->packet_size = s.packetSize;
+    }
     ret = avformat_write_header(o.format, &options);
     av_dict_free(&options);
     if (ret < 0)

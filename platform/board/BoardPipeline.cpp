@@ -17,6 +17,9 @@ namespace board {
 
 namespace {
 
+// Flush's answer when the buffer memory overflowed.
+constexpr int kOverflow = FFERRTAG('K', 'O', 'V', 'F');
+
 void LogAvError(const char* what, int err)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -74,6 +77,7 @@ std::int32_t BoardPipeline::Start(const std::optional<Segment>& segment)
     if (const std::int32_t r = BeginSegmentLocked(segment); r < 0)
         return r;
     const std::int64_t firstFrame = segment ? std::max(segment->start, segment->markIn) : 0;
+    m_queue.BeginStream();
     int ret = m_encoder.Open(m_settings, TextFromFrames(firstFrame, m_settings.timecode));
     if (ret < 0) {
         LogAvError("cannot open the encoders", ret);
@@ -217,7 +221,7 @@ int BoardPipeline::Flush()
     if (ret >= 0)
         ret = trailer;
     m_queue.Flush();
-    return ret;
+    return m_queue.Overflowed() ? kOverflow : ret;
 }
 
 void BoardPipeline::Run()
@@ -238,9 +242,13 @@ void BoardPipeline::Run()
             m_state = ENC_DRIVER_STOPPED;
             m_finished = true;
             lock.unlock();
-            if (ret < 0) {
+            if (ret == kOverflow) {
+                m_events.error(kErrOverflow, false);
+            } else if (ret >= 0 && m_memoryFull) {
+                m_events.error(kErrOverflow, true);
+            } else if (ret < 0) {
                 LogAvError("ending the stream failed", ret);
-                m_events.error(kErrEncodeFailed);
+                m_events.error(kErrEncodeFailed, false);
             } else {
                 m_events.transport(ENC_TRANSPORT_STOPPED);
             }
@@ -250,9 +258,16 @@ void BoardPipeline::Run()
             // Hand the host what is encoded so far while the stream rests.
             lock.unlock();
             m_muxer.FlushIo();
-            m_queue.Flush();
+            const bool kept = m_queue.Flush();
             lock.lock();
             m_pauseFlushed = true;
+            if (!kept) {
+                m_state = ENC_DRIVER_STOPPED;
+                m_finished = true;
+                lock.unlock();
+                m_events.error(kErrOverflow, false);
+                return;
+            }
             continue;
         }
 
@@ -271,19 +286,28 @@ void BoardPipeline::Run()
         if (encode) {
             if (m_sourceStale) {
                 m_sourceStale = false;
-                if (const int ret = m_source.OpenVideo(m_settings, m_deckFrame);
+                m_adjustPending = false;
+                if (const int ret = m_source.OpenVideo(m_settings, m_deckFrame, m_adjust);
                     m_settings.hasVideo && ret < 0) {
                     LogAvError("cannot build the test pattern", ret);
                     m_state = ENC_DRIVER_STOPPED;
                     m_finished = true;
                     lock.unlock();
-                    m_events.error(kErrEncodeFailed);
+                    m_events.error(kErrEncodeFailed, false);
                     return;
                 }
             }
             if (m_adjustPending) {
-                m_source.Adjust(m_adjust);
                 m_adjustPending = false;
+                if (const int ret = m_source.Adjust(m_adjust, m_deckFrame);
+                    m_settings.hasVideo && ret < 0) {
+                    LogAvError("cannot adjust the test pattern", ret);
+                    m_state = ENC_DRIVER_STOPPED;
+                    m_finished = true;
+                    lock.unlock();
+                    m_events.error(kErrEncodeFailed, false);
+                    return;
+                }
             }
             const std::int64_t frame = m_deckFrame;
             m_inFrame = true;
@@ -292,20 +316,31 @@ void BoardPipeline::Run()
             const bool tripped = m_options.errorAfterBuffers >= 0 &&
                                  m_queue.QueuedCount() >=
                                      static_cast<std::uint64_t>(m_options.errorAfterBuffers);
+            const bool overflowed = m_queue.Overflowed();
             lock.lock();
             m_inFrame = false;
             m_frameDone.notify_all();
-            if (ret < 0 || tripped) {
-                if (ret < 0)
+            if (ret < 0 || tripped || overflowed) {
+                if (ret < 0 && !overflowed)
                     LogAvError("encoding failed", ret);
                 m_state = ENC_DRIVER_STOPPED;
                 m_finished = true;
                 lock.unlock();
-                m_events.error(ret < 0 ? kErrEncodeFailed : kErrInjected);
+                m_events.error(overflowed ? kErrOverflow
+                                          : ret < 0 ? kErrEncodeFailed : kErrInjected,
+                               false);
                 return;
             }
             m_lastFrame = frame;
             ++m_deckFrame;
+            if (m_queue.NearlyFull()) {
+                // The host has stopped fetching: end the stream while the rest of the memory
+                // still holds its end, so what the host fetches later is whole, then fail.
+                m_memoryFull = true;
+                m_state = ENC_DRIVER_FLUSHING;
+                m_stopRequested = true;
+                continue;
+            }
             if (m_segment && m_deckFrame >= m_segment->markOut) {
                 const bool stop = m_segment->stopAtEnd;
                 m_segment.reset();

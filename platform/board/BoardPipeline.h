@@ -34,7 +34,9 @@ public:
     struct Events {
         std::function<void(std::uintptr_t transport)> transport; // stopped / paused by itself
         std::function<void()> status;                            // its state changed by itself
-        std::function<void(std::int32_t code)> error;            // the encode failed
+        // The encode failed; with `complete` the stream was still ended properly and what
+        // waits of it is whole.
+        std::function<void(std::int32_t code, bool complete)> error;
     };
     struct Options {
         bool unpaced = false;
@@ -86,6 +88,7 @@ private:
     bool m_inFrame = false;
     std::uint16_t m_state = 0;
     bool m_stopRequested = false;
+    bool m_memoryFull = false;       // ending the stream early: the host is not fetching
     bool m_abort = false;
     bool m_finished = false;
     bool m_pauseFlushed = true;

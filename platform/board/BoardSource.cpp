@@ -1,5 +1,7 @@
 #include "platform/board/BoardSource.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -14,16 +16,55 @@ namespace board {
 
 namespace {
 
-// Picture values -128..127 as the eq and hue filters take them.
-double Brightness(int v) { return v / 256.0; }
-double Gain(int v) { return 1.0 + v / 128.0; }
-double HueDegrees(int v) { return v * 180.0 / 128.0; }
+// Picture values -128..127 as the filters take them: brightness and the levels and pedestals as
+// offsets, contrast, saturation and gain as factors 0..2, gamma as an exponent 1/4..4, hue as an
+// angle of up to half a turn.
+int Limit(int v) { return std::clamp(v, -128, 127); }
+double Brightness(int v) { return Limit(v) / 256.0; }
+double Gain(int v) { return 1.0 + Limit(v) / 128.0; }
+double HueDegrees(int v) { return Limit(v) * 180.0 / 128.0; }
+double Gamma(int v) { return std::pow(2.0, Limit(v) / 64.0); }
 
 std::string Num(double v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4f", v);
     return buf;
+}
+
+// A plane's level: its value moved by the offset, kept within the plane's range.
+std::string LevelExpr(int offset)
+{
+    return "clip(val+" + Num(Limit(offset)) + ",minval,maxval)";
+}
+
+// A colour channel: gain, then pedestal, then gamma.
+std::string ChannelExpr(int pedestal, int gain, int gamma)
+{
+    return "clip(255*pow(clip(val*" + Num(Gain(gain)) + "+" + Num(Limit(pedestal)) +
+           ",0,255)/255," + Num(1.0 / Gamma(gamma)) + "),0,255)";
+}
+
+// An option value for the graph description, quoted so its commas stay inside it.
+std::string Quoted(const std::string& v)
+{
+    return "'" + v + "'";
+}
+
+constexpr const char* kChannels[3] = {"r", "g", "b"};
+constexpr const char* kPlanes[3] = {"y", "u", "v"};
+
+bool NeedsRgb(const PictureAdjust& a)
+{
+    for (int c = 0; c < 3; ++c)
+        if (a.pedestal[c] != 0 || a.gain[c] != 0 || a.gamma[c] != 0)
+            return true;
+    return false;
+}
+
+bool NeedsLevels(const PictureAdjust& a)
+{
+    return a.y != 0 || a.u != 0 || a.v != 0;
 }
 
 // drawtext takes ':' as an option separator: the time code's colons are escaped and the whole
@@ -80,10 +121,12 @@ int BoardSource::Build(AVFilterGraph** graph, AVFilterContext** sink, const std:
     return avfilter_graph_config(*graph, nullptr);
 }
 
-int BoardSource::OpenVideo(const EncodeSettings& s, std::int64_t startFrame)
+int BoardSource::OpenVideo(const EncodeSettings& s, std::int64_t startFrame,
+                           const PictureAdjust& adjust)
 {
     CloseVideo();
-    m_adjust = s.adjust;
+    m_settings = s;
+    m_adjust = adjust;
     const std::string rate = std::to_string(s.frameRate.num) + "/" + std::to_string(s.frameRate.den);
     const int fontSize = s.height >= 400 ? 40 : 20;
     std::string desc = "testsrc2=size=" + std::to_string(s.inputWidth) + "x" +
@@ -91,7 +134,21 @@ int BoardSource::OpenVideo(const EncodeSettings& s, std::int64_t startFrame)
     if (s.width != s.inputWidth || s.height != s.inputHeight)
         desc += ",crop=" + std::to_string(s.width) + ":" + std::to_string(s.height) + ":" +
                 std::to_string(s.windowX) + ":" + std::to_string(s.windowY);
+    // Pedestal, gain and gamma act on the pattern's own RGB, the levels and the processing amplifier
+    // on the YUV picture that is encoded.
+    if (NeedsRgb(m_adjust)) {
+        desc += ",format=rgb24,lutrgb@rgb=";
+        for (int c = 0; c < 3; ++c)
+            desc += std::string(c ? ":" : "") + kChannels[c] + "=" +
+                    Quoted(ChannelExpr(m_adjust.pedestal[c], m_adjust.gain[c], m_adjust.gamma[c]));
+    }
     desc += ",format=yuv420p";
+    if (NeedsLevels(m_adjust)) {
+        desc += ",lutyuv@levels=";
+        const int levels[3] = {m_adjust.y, m_adjust.u, m_adjust.v};
+        for (int c = 0; c < 3; ++c)
+            desc += std::string(c ? ":" : "") + kPlanes[c] + "=" + Quoted(LevelExpr(levels[c]));
+    }
     desc += ",eq@adjust=brightness=" + Num(Brightness(m_adjust.brightness)) +
             ":contrast=" + Num(Gain(m_adjust.contrast)) +
             ":saturation=" + Num(Gain(m_adjust.saturation));
@@ -144,10 +201,12 @@ AVFrame* BoardSource::NextAudio()
     return f;
 }
 
-void BoardSource::Adjust(const PictureAdjust& a)
+int BoardSource::Adjust(const PictureAdjust& a, std::int64_t nextFrame)
 {
     if (!m_videoGraph || a == m_adjust)
-        return;
+        return 0;
+    if (NeedsRgb(a) != NeedsRgb(m_adjust) || NeedsLevels(a) != NeedsLevels(m_adjust))
+        return OpenVideo(m_settings, nextFrame, a);
     m_adjust = a;
     char res[64];
     avfilter_graph_send_command(m_videoGraph, "eq@adjust", "brightness",
@@ -158,6 +217,17 @@ void BoardSource::Adjust(const PictureAdjust& a)
                                 Num(Gain(a.saturation)).c_str(), res, sizeof res, 0);
     avfilter_graph_send_command(m_videoGraph, "hue@adjust", "h",
                                 Num(HueDegrees(a.hue)).c_str(), res, sizeof res, 0);
+    const int levels[3] = {a.y, a.u, a.v};
+    for (int c = 0; c < 3; ++c) {
+        if (NeedsLevels(a))
+            avfilter_graph_send_command(m_videoGraph, "lutyuv@levels", kPlanes[c],
+                                        LevelExpr(levels[c]).c_str(), res, sizeof res, 0);
+        if (NeedsRgb(a))
+            avfilter_graph_send_command(m_videoGraph, "lutrgb@rgb", kChannels[c],
+                                        ChannelExpr(a.pedestal[c], a.gain[c], a.gamma[c]).c_str(),
+                                        res, sizeof res, 0);
+    }
+    return 0;
 }
 
 } // namespace board

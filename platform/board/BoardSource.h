@@ -20,16 +20,22 @@ public:
     BoardSource(const BoardSource&) = delete;
     BoardSource& operator=(const BoardSource&) = delete;
 
-    // Builds the video graph with the time code running from `startFrame`, and (once) the audio
-    // graph delivering frames of `audioFrameSize` samples. 0 or a negative AVERROR.
-    int OpenVideo(const EncodeSettings& settings, std::int64_t startFrame);
+    // Builds the video graph with the time code running from `startFrame` and the given
+    // adjustments, and (once) the audio graph delivering frames of `audioFrameSize` samples. 0 or
+    // a negative AVERROR.
+    int OpenVideo(const EncodeSettings& settings, std::int64_t startFrame,
+                  const PictureAdjust& adjust);
     int OpenAudio(const EncodeSettings& settings, int audioFrameSize);
 
     // The next frame, owned by the caller (av_frame_free); null on failure.
     AVFrame* NextVideo();
     AVFrame* NextAudio();
 
-    void Adjust(const PictureAdjust& adjust);
+    // Applies the adjustments from the next picture on, whose time code is `nextFrame`. The
+    // stages that cost time (the RGB pass, the level tables) are in the graph only while some
+    // value of theirs is not 0: the graph is built again when one comes or goes, else the
+    // filters take the new values as they run. 0 or a negative AVERROR.
+    int Adjust(const PictureAdjust& adjust, std::int64_t nextFrame);
 
 private:
     void CloseVideo();
@@ -40,6 +46,7 @@ private:
     AVFilterContext* m_videoSink = nullptr;
     AVFilterGraph* m_audioGraph = nullptr;
     AVFilterContext* m_audioSink = nullptr;
+    EncodeSettings m_settings;
     PictureAdjust m_adjust;
 };
 

@@ -26,6 +26,8 @@ void BoardTestSettings::ReadEnvironment()
     if (!after.empty())
         s.errorAfterBuffers = std::strtoll(after.c_str(), nullptr, 10);
     s.logPath = Env("KIVBOARD_LOG");
+    const std::string memory = Env("KIVBOARD_MEMORY");
+    s.memoryLimit = memory.empty() ? 0 : std::strtoull(memory.c_str(), nullptr, 10);
     std::stringstream list(Env("KIVBOARD_REFUSE"));
     std::string item;
     while (std::getline(list, item, ',')) {

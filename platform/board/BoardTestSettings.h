@@ -5,7 +5,10 @@
 //                               open, cue, record, pause, resume, stop, setparam, getparam
 //   KIVBOARD_ERROR_AFTER=N      raise a driver error once N buffers have been queued
 //   KIVBOARD_LOG=path           append one line per delivered buffer: stream bytes crc32(hex)
+//   KIVBOARD_MEMORY=bytes       bound the board's buffer memory to this many bytes instead of
+//                               the default, so an overflow comes soon
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -21,6 +24,7 @@ public:
     bool unpaced = false;
     std::int64_t errorAfterBuffers = -1;
     std::string logPath;
+    std::size_t memoryLimit = 0; // 0: the board's own
 
     // True when the command is to be refused now (counts a limited refusal down).
     bool Refuse(const std::string& command);

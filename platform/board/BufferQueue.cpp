@@ -1,13 +1,16 @@
 #include "platform/board/BufferQueue.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/crc.h>
 }
 
 namespace board {
 
-BufferQueue::BufferQueue(std::function<void()> dataReady, std::size_t bufferSize)
-    : m_dataReady(std::move(dataReady)), m_bufferSize(bufferSize)
+BufferQueue::BufferQueue(std::function<void()> dataReady, std::size_t bufferSize,
+                         std::size_t limit)
+    : m_dataReady(std::move(dataReady)), m_bufferSize(bufferSize), m_limit(limit)
 {
 }
 
@@ -30,6 +33,12 @@ void BufferQueue::QueueLocked(std::uint32_t stream, bool& notify)
     auto& b = m_filling[stream];
     if (!b || b->data.empty())
         return;
+    if (m_overflowed || m_bytesInUse + b->data.size() > m_limit) {
+        m_overflowed = true;
+        b.reset();
+        return;
+    }
+    m_bytesInUse += b->data.size();
     b->desc.data = b->data.data();
     b->desc.length = static_cast<std::uint32_t>(b->data.size());
     b->desc.streamIndex = stream;
@@ -41,14 +50,23 @@ void BufferQueue::QueueLocked(std::uint32_t stream, bool& notify)
     }
 }
 
-void BufferQueue::Append(std::uint32_t stream, const std::uint8_t* data, std::size_t size)
+void BufferQueue::BeginStream()
+{
+    std::lock_guard lock(m_mutex);
+    m_overflowed = false;
+    for (auto& b : m_filling)
+        b.reset();
+}
+
+bool BufferQueue::Append(std::uint32_t stream, const std::uint8_t* data, std::size_t size)
 {
     if (stream >= kStreams)
-        return;
+        return false;
     bool notify = false;
+    bool ok;
     {
         std::lock_guard lock(m_mutex);
-        while (size > 0) {
+        while (size > 0 && !m_overflowed) {
             auto& b = m_filling[stream];
             if (!b) {
                 b = std::make_unique<Buffer>();
@@ -61,27 +79,46 @@ void BufferQueue::Append(std::uint32_t stream, const std::uint8_t* data, std::si
             if (b->data.size() == m_bufferSize)
                 QueueLocked(stream, notify);
         }
+        ok = !m_overflowed;
     }
     if (notify && m_dataReady)
         m_dataReady();
+    return ok;
 }
 
-void BufferQueue::Flush()
+bool BufferQueue::Flush()
 {
     bool notify = false;
+    bool ok;
     {
         std::lock_guard lock(m_mutex);
         for (std::uint32_t s = 0; s < kStreams; ++s)
             QueueLocked(s, notify);
+        ok = !m_overflowed;
     }
     if (notify && m_dataReady)
         m_dataReady();
+    return ok;
+}
+
+bool BufferQueue::Overflowed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_overflowed;
+}
+
+bool BufferQueue::NearlyFull() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytesInUse > m_limit - m_limit / 4;
 }
 
 std::size_t BufferQueue::DiscardWaiting()
 {
     std::lock_guard lock(m_mutex);
     const std::size_t n = m_waiting.size();
+    for (const auto& b : m_waiting)
+        m_bytesInUse -= b->data.size();
     m_waiting.clear();
     for (auto& b : m_filling)
         b.reset();
@@ -111,7 +148,12 @@ DriverBufferDesc* BufferQueue::Next()
 bool BufferQueue::Release(DriverBufferDesc* desc)
 {
     std::lock_guard lock(m_mutex);
-    return m_held.erase(desc) == 1;
+    const auto it = m_held.find(desc);
+    if (it == m_held.end())
+        return false;
+    m_bytesInUse -= it->second->data.size();
+    m_held.erase(it);
+    return true;
 }
 
 std::uint64_t BufferQueue::QueuedCount() const
@@ -124,6 +166,18 @@ std::size_t BufferQueue::HeldCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_held.size();
+}
+
+std::size_t BufferQueue::BytesInUse() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytesInUse;
+}
+
+void BufferQueue::SetLimit(std::size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_limit = bytes;
 }
 
 } // namespace board

@@ -1,7 +1,11 @@
 #pragma once
 // Cuts the encoded streams into board-sized buffers and hands them to the host: buffers wait in
 // order until fetched, and a fetched buffer (its descriptor and data) stays valid until the host
-// releases it. Thread-safe: the encoding thread appends while the host fetches and releases.
+// releases it. Like a board's memory it is bounded: the buffers waiting and held together never
+// pass the limit; a buffer that does not fit overflows the queue, and the stream is lost from
+// there on (the encode must end with a driver error). The last quarter of the memory is the
+// reserve in which an encode whose host has stopped fetching can still end its stream. Thread-safe: the encoding thread appends
+// while the host fetches and releases.
 
 #include "src/encoder/EncoderProtocol.h"
 
@@ -21,18 +25,27 @@ class BufferQueue {
 public:
     static constexpr std::size_t kBufferSize = 64 * 1024;
     static constexpr int kStreams = 2;
+    // Some 30 s of the highest bit rate a host asks for in real time.
+    static constexpr std::size_t kDefaultLimit = 32 * 1024 * 1024;
 
     // `dataReady` is called (without the queue's lock) when buffers start waiting and no
     // notification is outstanding; one is outstanding until the host next fetches.
-    explicit BufferQueue(std::function<void()> dataReady, std::size_t bufferSize = kBufferSize);
+    explicit BufferQueue(std::function<void()> dataReady, std::size_t bufferSize = kBufferSize,
+                         std::size_t limit = kDefaultLimit);
     ~BufferQueue();
     BufferQueue(const BufferQueue&) = delete;
     BufferQueue& operator=(const BufferQueue&) = delete;
 
-    // Appends bytes to a stream's current buffer, queueing each buffer that fills up.
-    void Append(std::uint32_t stream, const std::uint8_t* data, std::size_t size);
-    // Queues the partly filled buffers.
-    void Flush();
+    // Starts a new stream: forgets an overflow and any partly filled buffer.
+    void BeginStream();
+    // Appends bytes to a stream's current buffer, queueing each buffer that fills up; false once
+    // the queue has overflowed (the bytes are dropped).
+    bool Append(std::uint32_t stream, const std::uint8_t* data, std::size_t size);
+    // Queues the partly filled buffers; false once the queue has overflowed.
+    bool Flush();
+    bool Overflowed() const;
+    // Only the reserve is left.
+    bool NearlyFull() const;
     // Drops the buffers waiting (not those the host holds); returns how many.
     std::size_t DiscardWaiting();
 
@@ -43,6 +56,9 @@ public:
 
     std::uint64_t QueuedCount() const;
     std::size_t HeldCount() const;
+    // Bytes of the buffers waiting and held.
+    std::size_t BytesInUse() const;
+    void SetLimit(std::size_t bytes);
     // Appends one line per delivered buffer to this file (empty: no log).
     void SetLog(const std::string& path);
 
@@ -55,6 +71,9 @@ private:
 
     std::function<void()> m_dataReady;
     const std::size_t m_bufferSize;
+    std::size_t m_limit;
+    std::size_t m_bytesInUse = 0;
+    bool m_overflowed = false;
     mutable std::mutex m_mutex;
     std::unique_ptr<Buffer> m_filling[kStreams];
     std::deque<std::unique_ptr<Buffer>> m_waiting;

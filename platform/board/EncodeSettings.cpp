@@ -9,8 +9,20 @@ namespace board {
 PictureAdjust PictureAdjustOf(const BoardParams& params)
 {
     const VideoAdjustBlock b = params.GetVideoAdjust();
-    return {b.value[VideoAdjustBlock::Brightness], b.value[VideoAdjustBlock::Contrast],
-            b.value[VideoAdjustBlock::Saturation], b.value[VideoAdjustBlock::Hue]};
+    PictureAdjust a;
+    a.brightness = b.value[VideoAdjustBlock::Brightness];
+    a.contrast = b.value[VideoAdjustBlock::Contrast];
+    a.saturation = b.value[VideoAdjustBlock::Saturation];
+    a.hue = b.value[VideoAdjustBlock::Hue];
+    a.y = b.value[VideoAdjustBlock::YLevel];
+    a.u = b.value[VideoAdjustBlock::ULevel];
+    a.v = b.value[VideoAdjustBlock::VLevel];
+    for (int c = 0; c < 3; ++c) {
+        a.pedestal[c] = b.value[VideoAdjustBlock::RedPedestal + 3 * c];
+        a.gain[c] = b.value[VideoAdjustBlock::RedGain + 3 * c];
+        a.gamma[c] = b.value[VideoAdjustBlock::RedGamma + 3 * c];
+    }
+    return a;
 }
 
 std::int32_t MakeEncodeSettings(const BoardParams& p, EncodeSettings* out)
@@ -105,6 +117,12 @@ std::int32_t MakeEncodeSettings(const BoardParams& p, EncodeSettings* out)
         const auto ok = [](int pid) { return pid >= 0x10 && pid <= 0x1FFE; };
         if (s.programPid < 32 || s.programPid > 8186 || !ok(s.videoPid) || !ok(s.audioPid) ||
             s.videoPid == s.audioPid || s.videoPid == s.programPid || s.audioPid == s.programPid)
+            return kErrBadParam;
+    }
+    if (s.muxer[0] == "mpeg" || s.muxer[0] == "vob") {
+        // A PES packet's length is a 16-bit field.
+        s.packetSize = p.Get(ENC_PARAM_PACKET_SIZE);
+        if (s.packetSize != 0 && (s.packetSize < kMinPacketSize || s.packetSize > kMaxPacketSize))
             return kErrBadParam;
     }
     s.adjust = PictureAdjustOf(p);

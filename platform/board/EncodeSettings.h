@@ -12,8 +12,11 @@ namespace board {
 
 class BoardParams;
 
+// The sixteen picture adjustments, -128..127 each (0 leaves the picture alone).
 struct PictureAdjust {
-    int brightness = 0, contrast = 0, saturation = 0, hue = 0; // -128..127 each
+    int brightness = 0, contrast = 0, saturation = 0, hue = 0;
+    int y = 0, u = 0, v = 0;                 // level offsets of the three planes
+    int pedestal[3] = {}, gain[3] = {}, gamma[3] = {}; // red, green, blue
 
     bool operator==(const PictureAdjust&) const = default;
 };
@@ -48,6 +51,10 @@ struct EncodeSettings {
 
     int programPid = 0x100, videoPid = 0x101, audioPid = 0x102;
 
+    // Bytes per packet of the system and program stream muxers (each with its pack header where
+    // one is due); 0 leaves the muxer's own.
+    int packetSize = 0;
+
     PictureAdjust adjust;
 
     // The libavformat muxer of each output stream ("mpeg", "vob", "mpegts", "vcd", the raw
@@ -55,6 +62,9 @@ struct EncodeSettings {
     std::string muxer[2];
     int outputStreams = 1;
 };
+
+constexpr int kMinPacketSize = 256;
+constexpr int kMaxPacketSize = 65535;
 
 // The settings of the current parameters, or a negative board error when they cannot be encoded.
 std::int32_t MakeEncodeSettings(const BoardParams& params, EncodeSettings* out);

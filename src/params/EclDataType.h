@@ -55,6 +55,9 @@ public:
     static bool IsCommonEnabled(const ECLRECORD* record);
     // Sent unless the clip is "APPEND".
     static bool IsNotAppend(const ECLRECORD* record);
+    // Every rule that reads the record decides "disabled" (and "not sent") when
+    // there is none, before it reads a field.
+    static bool HasRecord(const ECLRECORD* record) { return record != nullptr; }
 
     // Runs decide() under a catch-all and applies its answer to the control
     // (which may be absent). A failure applies onFailure when it is given.

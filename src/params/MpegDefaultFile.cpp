@@ -5,8 +5,6 @@
 #include "src/params/DefaultRecord.h"
 #include "src/params/DefaultSettingsTable.h"
 
-#include <QFile>
-
 #include <array>
 #include <cstdio>
 #include <cerrno>
@@ -45,15 +43,48 @@ std::string BaseNameOf(std::string_view path)
     return std::string(name);
 }
 
-QString ToQt(const std::string& path)
+// Paths are the file system's bytes on both the read and the write side, never converted to
+// text: a name that is not UTF-8 opens again as it was saved.
+int OpenForReading(const std::string& path)
 {
-    return QString::fromStdString(path);
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 bool CanOpen(const std::string& path)
 {
-    QFile file(ToQt(path));
-    return file.open(QIODevice::ReadOnly);
+    const int fd = OpenForReading(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Up to size bytes from the start of the file; false when it cannot be opened or read.
+bool ReadPrefix(const std::string& path, std::size_t size, std::string* out)
+{
+    const int fd = OpenForReading(path);
+    if (fd < 0)
+        return false;
+    out->assign(size, '\0');
+    std::size_t got = 0;
+    bool ok = true;
+    while (got < size) {
+        const ssize_t n = ::read(fd, out->data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out->resize(got);
+    return ok;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size)
@@ -217,33 +248,31 @@ bool CMpegDefaultFile::WriteContents(const std::string& path, const ECLRECORD& r
 
 int CMpegDefaultFile::ReadContents(const std::string& path, bool report)
 {
-    QFile file(ToQt(path));
-    if (!file.open(QIODevice::ReadOnly))
+    std::string bytes;
+    if (!ReadPrefix(path, kFileSize, &bytes))
         return 0;
-    const QByteArray bytes = file.read(static_cast<qint64>(kFileSize));
-    file.close();
 
-    if (bytes.size() < static_cast<qsizetype>(kFormatGuid.size())
-        || std::memcmp(bytes.constData(), kFormatGuid.data(), kFormatGuid.size()) != 0) {
+    if (bytes.size() < kFormatGuid.size()
+        || std::memcmp(bytes.data(), kFormatGuid.data(), kFormatGuid.size()) != 0) {
         if (report) {
             const std::string text = "The file " + path + " is not a Tavorinex default file";
             win::MessageBox(text, "FILE OPEN ERROR", win::MB_OK);
         }
         return 0;
     }
-    if (bytes.size() < static_cast<qsizetype>(kRecordOffset))
+    if (bytes.size() < kRecordOffset)
         return 0;
     std::int32_t version = 0;
-    std::memcpy(&version, bytes.constData() + kVersionOffset, sizeof version);
+    std::memcpy(&version, bytes.data() + kVersionOffset, sizeof version);
     if (version >= 2) {
         char text[80];
         std::snprintf(text, sizeof text, "The file version %d is newer then this software.", version);
         win::MessageBox(text, "Version Error", win::MB_OK);
         return 0;
     }
-    if (bytes.size() != static_cast<qsizetype>(kFileSize))
+    if (bytes.size() != kFileSize)
         return 0;
-    std::memcpy(&m_record, bytes.constData() + kRecordOffset, sizeof m_record);
+    std::memcpy(&m_record, bytes.data() + kRecordOffset, sizeof m_record);
     m_nVersion = version;
     m_bBuiltIn = 0;
     return 1;

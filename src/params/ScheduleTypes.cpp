@@ -136,6 +136,8 @@ int CScheduleTimeType::GetDaysInMonth() const
 std::optional<bool> CScheduleTimeType::EnableTimeOnControl(IParamControl* control, const ECLRECORD* record)
 {
     return ApplyEnable(control, [&] {
+        if (!CEclDataType::HasRecord(record))
+            return false;
         const std::string_view mode = RecordText(record->szEncodeMode);
         return !EncodingActive() && (mode == "Scheduler & VTR" || mode == "Scheduler Only");
     });
@@ -144,7 +146,8 @@ std::optional<bool> CScheduleTimeType::EnableTimeOnControl(IParamControl* contro
 std::optional<bool> CScheduleTimeType::EnableTimeOffControl(IParamControl* control, const ECLRECORD* record)
 {
     return ApplyEnable(control, [&] {
-        return !EncodingActive() && RecordText(record->szEncodeMode) == "Scheduler Only";
+        return CEclDataType::HasRecord(record) && !EncodingActive()
+               && RecordText(record->szEncodeMode) == "Scheduler Only";
     });
 }
 

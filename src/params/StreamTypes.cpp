@@ -187,6 +187,8 @@ std::optional<bool> CVideoBitrateType::EnableConstantButton(IParamControl* butto
 std::optional<bool> CVideoBitrateType::EnableVariableButton(IParamControl* button, const ECLRECORD* record)
 {
     return ApplyEnable(button, [&] {
+        if (!HasRecord(record))
+            return false;
         const std::string_view mux = RecordText(record->szMultiplexer);
         return IsCommonEnabled(record) && (mux == "Video Only" || mux == "A/V Split")
                && RecordText(record->szVideoType) == "MPEG 2";

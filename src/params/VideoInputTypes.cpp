@@ -118,7 +118,7 @@ std::optional<bool> CVideoAspectRatio::Enable1To1Button(IParamControl* button, c
                                                         IEncoderControl* encoder)
 {
     return ApplyEnable(button, [&] {
-        if (encoder == nullptr)
+        if (!HasRecord(record) || encoder == nullptr)
             return false;
         std::int32_t caps = 0;
         if (encoder->GetCapabilities(&caps) != 0)

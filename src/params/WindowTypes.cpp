@@ -1,6 +1,7 @@
 #include "src/params/WindowTypes.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -34,8 +35,10 @@ void AdjustAfterSize(const Axis& axis, ECLRECORD* record, IEncoderControl* encod
     if (record == nullptr)
         return;
     const int max = axis.maximum(record, encoder);
-    int offset = std::clamp(CWindowDisplayType::SnapToGrid(record->*axis.offset), 0,
-                            std::max(0, max - kMinimumSize));
+    // Clamped before rounding: a value read from a file may lie anywhere in int's range. The
+    // bounds are on the grid, so the result is that of rounding first.
+    int offset = CWindowDisplayType::SnapToGrid(
+        std::clamp(record->*axis.offset, 0, std::max(0, max - kMinimumSize)));
     const int size = CWindowDisplayType::SnapToGrid(std::clamp(record->*axis.size, kMinimumSize,
                                                                std::max(kMinimumSize, max)));
     record->*axis.size = size;
@@ -50,8 +53,8 @@ void AdjustAfterOffset(const Axis& axis, ECLRECORD* record, IEncoderControl* enc
     if (record == nullptr)
         return;
     const int max = axis.maximum(record, encoder);
-    const int offset = std::clamp(CWindowDisplayType::SnapToGrid(record->*axis.offset), 0,
-                                  std::max(0, max - kMinimumSize));
+    const int offset = CWindowDisplayType::SnapToGrid(
+        std::clamp(record->*axis.offset, 0, std::max(0, max - kMinimumSize)));
     record->*axis.offset = offset;
     int size = CWindowDisplayType::SnapToGrid(
         std::clamp(record->*axis.size, kMinimumSize, std::max(kMinimumSize, max)));
@@ -163,8 +166,11 @@ int CWindowDisplayType::MaximumHeight(const ECLRECORD* record, IEncoderControl* 
 int CWindowDisplayType::SnapToGrid(int value)
 {
     const int r = value % 16;
-    if (r > 8)
-        return value + 16 - r;
+    if (r > 8) {
+        // The last multiple of 16 that int holds stays the answer at the top of the range.
+        constexpr int kTop = std::numeric_limits<int>::max() / 16 * 16;
+        return value > kTop ? kTop : value + 16 - r;
+    }
     return value - r; // down for 1..8; toward 0 for a negative value
 }
 

@@ -309,6 +309,33 @@ TEST(EnableRules, VideoPageSourcePageAndTransport)
     });
 }
 
+TEST(EnableRules, WithoutARecordEveryRuleDisables)
+{
+    EncodingFlagsScope idle(false, false);
+    RecordingEncoder encoder;
+    encoder.capabilities = kAll;
+    const struct {
+        const char* what;
+        Rule rule;
+    } rules[] = {
+        {"Variable button", NoEncoder(&CVideoBitrateType::EnableVariableButton)},
+        {"Time On", NoEncoder(&CScheduleTimeType::EnableTimeOnControl)},
+        {"Time Off", NoEncoder(&CScheduleTimeType::EnableTimeOffControl)},
+        {"1:1 button", &CVideoAspectRatio::Enable1To1Button},
+        // Siblings that already decided so.
+        {"System button", NoEncoder(&CMultiplexerType::EnableSystemButton)},
+        {"Video CD button", NoEncoder(&CMultiplexerType::EnableVideoCdButton)},
+        {"MPEG 1 button", NoEncoder(&CMpegType::EnableMpeg1Button)},
+        {"audio mode", NoEncoder(&CAudioMode::EnableControl)},
+    };
+    for (const auto& r : rules) {
+        FakeControl control;
+        control.enabled = true;
+        EXPECT_EQ(r.rule(&control, nullptr, &encoder), false) << r.what;
+        EXPECT_EQ(control.enabled, false) << r.what;
+    }
+}
+
 TEST(EnableRules, ClipNameFollowsTheEncodersBusyState)
 {
     ECLRECORD record = DefaultRecord();

@@ -160,6 +160,39 @@ TEST_F(MpegDefaultFileTest, ExtensionIsAddedByTheFileNameAlone)
     EXPECT_TRUE(fs::exists(folder / "dot.folder" / "inside.mdd"));
 }
 
+TEST_F(MpegDefaultFileTest, NamesThatAreNotUtf8OpenAgainAsSaved)
+{
+    const std::string names[] = {
+        "caf\xe9",          // Latin-1
+        "\xff\xfe-set",      // no encoding at all
+        "caf\xc3\xa9",       // UTF-8, for comparison
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        table.current = RandomRecord(static_cast<unsigned>(name.size()));
+        CMpegDefaultFile defaults(&table);
+        const std::string path = folder.string() + "/" + name + ".mdd";
+        boxes.QueueFile(path);
+        ASSERT_EQ(defaults.SaveDefaultAs(), 1);
+        EXPECT_EQ(Bytes(path), Image(1, table.current));
+
+        CMpegDefaultFile other(&table);
+        other.NewDefault();
+        boxes.QueueFile(path);
+        ASSERT_EQ(other.OpenDefault(), 1);
+        EXPECT_EQ(other.GetPath(), path);
+        EXPECT_EQ(std::memcmp(&other.GetRecord(), &table.current, sizeof(ECLRECORD)), 0);
+        EXPECT_EQ(other.ReadContents(path, true), 1);
+
+        // The next start opens it from the profile.
+        FakeTable next;
+        CMpegDefaultFile reloaded(&next);
+        EXPECT_EQ(reloaded.GetPath(), path);
+        EXPECT_FALSE(reloaded.IsBuiltIn());
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(MpegDefaultFileTest, ReservedNameIsRefusedAndAskedAgain)
 {
     CMpegDefaultFile defaults(&table);

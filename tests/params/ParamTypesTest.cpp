@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -369,6 +371,13 @@ TEST(WindowTypes, AdjustKeepsTheWindowOnTheGridInsideThePicture)
         {"offset pushes the width in", 1, 200, 300, 192, 160},
         {"height and its offset", 2, 100, 200, 48, 192},
         {"vertical offset clamps to 176", 3, 500, 64, 176, 64},
+        // Values read from a file may lie anywhere in int's range.
+        {"offset INT_MAX-3 clamps, then is pulled in", 0, INT_MAX - 3, 128, 224, 128},
+        {"offset INT_MAX-3 on the offset's own adjust", 1, INT_MAX - 3, 64, 288, 64},
+        {"offset INT_MIN", 1, INT_MIN, 128, 0, 128},
+        {"width INT_MAX", 0, 0, INT_MAX, 0, 352},
+        {"width INT_MIN", 0, 0, INT_MIN, 0, 64},
+        {"height INT_MAX-3 and offset INT_MAX", 2, INT_MAX, INT_MAX - 3, 0, 240},
     };
     for (const AdjustCase& c : cases) {
         ECLRECORD r = DefaultRecord();
@@ -384,6 +393,19 @@ TEST(WindowTypes, AdjustKeepsTheWindowOnTheGridInsideThePicture)
         EXPECT_EQ(horizontal ? r.nWindowHorOffset : r.nWindowVertOffset, c.expectedOffset) << c.what;
         EXPECT_EQ(horizontal ? r.nWindowHorzSize : r.nWindowVertSize, c.expectedSize) << c.what;
     }
+}
+
+TEST(WindowTypes, GridRuleHoldsAcrossTheWholeRange)
+{
+    const struct {
+        int value, expected;
+    } cases[] = {
+        {0, 0}, {8, 0}, {9, 16}, {24, 16}, {25, 32}, {-5, 0}, {-9, 0}, {-25, -16},
+        {INT_MAX - 3, INT_MAX / 16 * 16}, {INT_MAX, INT_MAX / 16 * 16},
+        {INT_MAX / 16 * 16, INT_MAX / 16 * 16}, {INT_MIN, INT_MIN}, {INT_MIN + 9, INT_MIN + 16},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CWindowDisplayType::SnapToGrid(c.value), c.expected) << c.value;
 }
 
 TEST(WindowTypes, SpinStepsBySixteenAndPullsThePartnerBack)

@@ -119,4 +119,74 @@ TEST(BufferQueue, CutsStreamsIntoBuffersAndHandsEachOutUntilReleased)
     EXPECT_EQ(q.Next(), nullptr);
 }
 
+TEST(BufferQueue, StaysWithinItsMemoryAndOverflowsWhenTheHostStopsFetching)
+{
+    constexpr std::size_t kBuffer = 1000, kLimit = 5000;
+    int notifications = 0;
+    BufferQueue q([&] { ++notifications; }, kBuffer, kLimit);
+    std::vector<std::uint8_t> chunk(700);
+    std::iota(chunk.begin(), chunk.end(), 0);
+
+    // A host that keeps fetching and releasing never meets the bound, however much passes.
+    std::vector<std::uint8_t> sent, received;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(q.Append(0, chunk.data(), chunk.size()));
+        sent.insert(sent.end(), chunk.begin(), chunk.end());
+        while (DriverBufferDesc* d = q.Next()) {
+            received.insert(received.end(), d->data, d->data + d->length);
+            EXPECT_TRUE(q.Release(d));
+        }
+    }
+    ASSERT_TRUE(q.Flush());
+    while (DriverBufferDesc* d = q.Next()) {
+        received.insert(received.end(), d->data, d->data + d->length);
+        q.Release(d);
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(q.BytesInUse(), 0u);
+
+    // A host that stops: what fits waits, with a last quarter of reserve; the buffer that does
+    // not fit overflows the queue and nothing more is taken.
+    DriverBufferDesc* held = nullptr;
+    int accepted = 0, beforeReserve = -1;
+    while (q.Append(1, chunk.data(), chunk.size()) && accepted < 100) {
+        ++accepted;
+        if (!held)
+            held = q.Next(); // one held, never released: it counts too
+        if (beforeReserve < 0 && q.NearlyFull())
+            beforeReserve = accepted;
+    }
+    EXPECT_GT(beforeReserve, 0);
+    EXPECT_LT(beforeReserve, accepted); // the reserve still took bytes
+    EXPECT_TRUE(q.NearlyFull());
+    EXPECT_TRUE(q.Overflowed());
+    EXPECT_LT(accepted, 100);
+    EXPECT_LE(q.BytesInUse(), kLimit);
+    EXPECT_EQ(q.BytesInUse(), kLimit); // five whole buffers: the held one and four waiting
+    EXPECT_FALSE(q.Flush());
+    EXPECT_FALSE(q.Append(0, chunk.data(), 1));
+    // The buffers from before the overflow are still whole and in order.
+    std::size_t waiting = 0;
+    while (DriverBufferDesc* d = q.Next()) {
+        EXPECT_EQ(d->length, kBuffer);
+        ++waiting;
+        q.Release(d);
+    }
+    EXPECT_EQ(waiting, 4u);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(q.Release(held));
+    EXPECT_EQ(q.BytesInUse(), 0u);
+
+    // The next stream starts clean.
+    q.BeginStream();
+    EXPECT_FALSE(q.Overflowed());
+    EXPECT_FALSE(q.NearlyFull());
+    EXPECT_TRUE(q.Append(0, chunk.data(), chunk.size()));
+    EXPECT_TRUE(q.Flush());
+    DriverBufferDesc* d = q.Next();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(d->data, d->data + d->length), chunk);
+    q.Release(d);
+}
+
 } // namespace

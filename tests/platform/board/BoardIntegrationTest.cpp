@@ -3,8 +3,10 @@
 #include "BoardHost.h"
 #include "StreamCheck.h"
 
+#include "platform/board/BoardErrors.h"
 #include "src/encoder/EncoderParamIds.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -53,6 +56,7 @@ protected:
         setenv("KIVBOARD_LOG", log.c_str(), 1);
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");
+        unsetenv("KIVBOARD_MEMORY");
         unsetenv("KIVOSTREAM_REGISTRY"); // the default board
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -240,6 +244,96 @@ TEST_P(BoardForms, RecordsATrueStreamOfEveryByteDelivered)
 INSTANTIATE_TEST_SUITE_P(AllForms, BoardForms, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PackCase {
+    const char* name;
+    std::vector<std::pair<std::uint16_t, std::int32_t>> params;
+    std::size_t unit;      // bytes from one packet (with its pack header where due) to the next
+    bool packEveryUnit;    // every unit opens with a pack header
+    int muxRate;           // the pack headers' mux_rate field (50 bytes/s), 0: not checked
+    bool endCode;
+};
+
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PackCase kPackCases[] = {
+    // 2324-byte packs read at 75 a second: the pack headers say 1,411,200 bit/s.
+    {"VideoCd",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_VIDEO_CD}, {ENC_PARAM_VIDEO_FORMAT, ENC_FORMAT_NTSC},
+      {ENC_PARAM_BITRATE_MODE, 1}, {ENC_PARAM_VIDEO_BITRATE, 1150000},
+      {ENC_PARAM_AUDIO_BITRATE, 224000}},
+     2324, true, 1411200 / 400, false},
+    {"System1024",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}, {ENC_PARAM_PACKET_SIZE, 1024}},
+     1024, false, 0, true},
+    {"Program2324",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_PROGRAM}, {ENC_PARAM_MPEG_TYPE, 1},
+      {ENC_PARAM_MPEG2_HORIZONTAL_RESOLUTION, 352}, {ENC_PARAM_VBV_SIZE, 1835008},
+      {ENC_PARAM_PACKET_SIZE, 2324}},
+     2324, true, 0, true},
+};
+
+class BoardPacks : public BoardTest, public ::testing::WithParamInterface<PackCase> {};
+
+TEST_P(BoardPacks, PacketsAndPacksSitWhereTheSettingsSay)
+{
+    const PackCase& c = GetParam();
+    auto host = OpenHost();
+    for (const auto& [id, value] : c.params)
+        host->Driver().SetParam(id, value);
+    ASSERT_TRUE(OpenOutput(*host, "Packs"));
+    RecordUntil(*host, 0x00000200);
+    const std::string path = (dir / "Packs.mpg").string();
+    const auto bytes = ReadAll(path);
+    const std::size_t end = bytes.size() - (c.endCode ? 4 : 0);
+    ASSERT_GT(end, 10 * c.unit);
+    EXPECT_EQ(end % c.unit, 0u) << bytes.size();
+    int packs = 0, wrongRate = 0, misplaced = 0;
+    for (std::size_t at = 0; at < end; at += c.unit) {
+        const bool startCode = bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1;
+        const bool pack = startCode && bytes[at + 3] == 0xBA;
+        if (!startCode || (c.packEveryUnit && !pack))
+            ++misplaced;
+        if (pack && c.muxRate) {
+            ++packs;
+            const int rate = ((bytes[at + 9] & 0x7F) << 15) | (bytes[at + 10] << 7) | (bytes[at + 11] >> 1);
+            wrongRate += rate != c.muxRate;
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
+    if (c.muxRate) {
+        EXPECT_EQ(packs, static_cast<int>(end / c.unit));
+        EXPECT_EQ(wrongRate, 0);
+        // No pack header anywhere else.
+        EXPECT_EQ(CountStartCodes(bytes, 0xBA), packs);
+    }
+    const QJsonObject probe = Probe(path);
+    EXPECT_EQ(probe["streams"].toArray().size(), 2);
+    EXPECT_GT(probe["format"].toObject()["duration"].toString().toDouble(), 1.5);
+    EXPECT_EQ(DecodeErrors(path), "");
+    EXPECT_EQ(CompareWithLog(log, {path}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BoardPacks, ::testing::ValuesIn(kPackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardTest, RefusesAPacketSizeNoMuxerCanWrite)
+{
+    auto host = OpenHost();
+    host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}, {ENC_PARAM_PACKET_SIZE, 100}});
+    EXPECT_LT(host->Driver().Control(ENC_CTL_CUE), 0);
+    EXPECT_LT(host->Driver().Control(ENC_CTL_RECORD), 0);
+    EXPECT_EQ(host->State(), ENC_DRIVER_STOPPED);
+    EXPECT_EQ(host->Count(ENC_NOTIFY_TRANSPORT), 0);
+    // The largest packet a PES length can say is taken.
+    host->Set({{ENC_PARAM_PACKET_SIZE, 65535}});
+    ASSERT_TRUE(OpenOutput(*host, "Large"));
+    RecordUntil(*host, 0x00000100);
+    EXPECT_EQ(CompareWithLog(log, {(dir / "Large.mpg").string()}), "");
+}
+
 TEST_F(BoardTest, FollowsTheTransportTheEncoderWindowExpects)
 {
     auto host = OpenHost();
@@ -394,6 +488,178 @@ TEST_F(BoardTest, AppliesPictureAdjustmentsWhileRecording)
     EXPECT_GT(luma.back(), luma.front() + 40) << luma.front() << " -> " << luma.back();
 }
 
+// A picture adjustment given while recording, judged by the statistics of the decoded pictures
+// just before and just after it.
+struct AdjustCase {
+    const char* name;
+    std::uint16_t id;   // a parameter, or ENC_PARAM_VIDEO_ADJUST_BLOCK with blockIndex
+    std::int32_t value;
+    const char* chain;  // filters before the statistics, e.g. one colour channel as luma
+    const char* stat;   // a signalstats key; YRANGE is YHIGH - YLOW, CDIF is UDIF + VDIF
+    enum { Rises, Falls, Shrinks, Jumps } change;
+    double amount;      // Rises/Falls: by more than this; Shrinks: to below this share;
+                        // Jumps: the first picture after it differs this many times more
+                        // from its predecessor than any picture before did
+    int blockIndex = -1;
+    const char* steadyChain = nullptr; // a channel the change leaves alone (mean within 10)
+    std::int32_t initial = 0;          // the parameter's value from the start
+};
+
+void PrintTo(const AdjustCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const char* const kRed = "format=gbrp,extractplanes=r,";
+const char* const kGreen = "format=gbrp,extractplanes=g,";
+const char* const kBlue = "format=gbrp,extractplanes=b,";
+
+const AdjustCase kAdjustCases[] = {
+    {"Brightness", ENC_PARAM_BRIGHTNESS, 100, "", "YAVG", AdjustCase::Rises, 25},
+    {"Contrast", ENC_PARAM_CONTRAST, -100, "", "YRANGE", AdjustCase::Shrinks, 0.6},
+    {"Saturation", ENC_PARAM_SATURATION, -100, "", "SATAVG", AdjustCase::Shrinks, 0.5},
+    {"Hue", ENC_PARAM_HUE, 64, "", "CDIF", AdjustCase::Jumps, 4},
+    {"YLevel", ENC_PARAM_Y_LEVEL, 60, "", "YAVG", AdjustCase::Rises, 30},
+    {"ULevel", ENC_PARAM_U_LEVEL, 60, "", "UAVG", AdjustCase::Rises, 30},
+    {"VLevel", ENC_PARAM_V_LEVEL, -60, "", "VAVG", AdjustCase::Falls, 30},
+    {"RedPedestal", ENC_PARAM_RED_ADJUST, PackColorWord(80, 0, 0), kRed, "YAVG",
+     AdjustCase::Rises, 30, -1, kGreen},
+    {"GreenGain", ENC_PARAM_GREEN_ADJUST, PackColorWord(0, -100, 0), kGreen, "YAVG",
+     AdjustCase::Shrinks, 0.5},
+    // The pattern's colours are mostly full or none, which gamma leaves alone: half the gain
+    // from the start gives it mid-tones to lift.
+    {"BlueGamma", ENC_PARAM_BLUE_ADJUST, PackColorWord(0, -64, 100), kBlue, "YAVG",
+     AdjustCase::Rises, 25, -1, kRed, PackColorWord(0, -64, 0)},
+    // The block the colour page sends.
+    {"BlockVLevel", ENC_PARAM_VIDEO_ADJUST_BLOCK, 60, "", "VAVG", AdjustCase::Rises, 30,
+     VideoAdjustBlock::VLevel},
+    {"BlockGreenPedestal", ENC_PARAM_VIDEO_ADJUST_BLOCK, -80, kGreen, "YAVG", AdjustCase::Falls, 30,
+     VideoAdjustBlock::GreenPedestal, kBlue},
+};
+
+double Stat(const std::map<std::string, double>& frame, const std::string& key)
+{
+    if (key == "YRANGE")
+        return frame.at("YHIGH") - frame.at("YLOW");
+    if (key == "CDIF")
+        return frame.at("UDIF") + frame.at("VDIF");
+    return frame.at(key);
+}
+
+// Mean of the statistic over pictures [from, to].
+double Mean(const std::vector<std::map<std::string, double>>& frames, const std::string& key,
+            std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = from; i <= to; ++i)
+        sum += Stat(frames[i], key);
+    return sum / static_cast<double>(to - from + 1);
+}
+
+std::size_t FramesOfNtsc(std::uint32_t packed)
+{
+    const auto h = packed >> 24, m = (packed >> 16) & 0xFF, s = (packed >> 8) & 0xFF, f = packed & 0xFF;
+    return ((h * 60 + m) * 60 + s) * 30 + f;
+}
+
+class BoardAdjust : public BoardTest, public ::testing::WithParamInterface<AdjustCase> {};
+
+TEST_P(BoardAdjust, AChangeShowsInTheNextPictures)
+{
+    const AdjustCase& c = GetParam();
+    auto host = OpenHost();
+    host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_VIDEO_ONLY}, {ENC_PARAM_VIDEO_FORMAT, ENC_FORMAT_NTSC}});
+    if (c.initial != 0)
+        host->Set({{c.id, c.initial}});
+    ASSERT_TRUE(OpenOutput(*host, "Adjust"));
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RECORD), 0);
+    std::uint32_t tc = 0;
+    ASSERT_TRUE(host->WaitUntil([&] {
+        host->Driver().QueryTimecode(&tc);
+        return tc >= 10;
+    }));
+    // Paused, the last picture encoded is known; the change applies from the next one on.
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_PAUSE), 0);
+    host->Driver().QueryTimecode(&tc);
+    const std::size_t last = FramesOfNtsc(tc);
+    if (c.blockIndex >= 0) {
+        VideoAdjustBlock block{};
+        block.value[c.blockIndex] = c.value;
+        ASSERT_EQ(host->Driver().SetVideoAdjust(block), 0);
+    } else {
+        ASSERT_EQ(host->Driver().SetParam(c.id, c.value), 0);
+    }
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RESUME), 0);
+    ASSERT_TRUE(host->WaitUntil([&] {
+        host->Driver().QueryTimecode(&tc);
+        return FramesOfNtsc(tc) >= last + 10;
+    }));
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_STOP), 0);
+    ASSERT_TRUE(host->WaitUntil([&] { return Stopped(*host); }));
+
+    const std::string path = (dir / "Adjust.mpv").string();
+    const auto frames = ProbeFrameStats(path, c.chain);
+    ASSERT_GT(frames.size(), last + 6);
+    ASSERT_GE(last, 5u);
+    const double before = Mean(frames, c.stat, last - 4, last);
+    const double after = Mean(frames, c.stat, last + 1, last + 5);
+    SCOPED_TRACE(std::string(c.stat) + " " + std::to_string(before) + " -> " + std::to_string(after));
+    switch (c.change) {
+    case AdjustCase::Rises: EXPECT_GT(after, before + c.amount); break;
+    case AdjustCase::Falls: EXPECT_LT(after, before - c.amount); break;
+    case AdjustCase::Shrinks: EXPECT_LT(after, before * c.amount); break;
+    case AdjustCase::Jumps: {
+        double most = 0;
+        for (std::size_t i = 1; i <= last; ++i)
+            most = std::max(most, Stat(frames[i], c.stat));
+        EXPECT_GT(Stat(frames[last + 1], c.stat), c.amount * most) << most;
+        break;
+    }
+    }
+    if (c.steadyChain) {
+        const auto steady = ProbeFrameStats(path, c.steadyChain);
+        ASSERT_EQ(steady.size(), frames.size());
+        EXPECT_NEAR(Mean(steady, "YAVG", last + 1, last + 5), Mean(steady, "YAVG", last - 4, last), 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adjustments, BoardAdjust, ::testing::ValuesIn(kAdjustCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BoardTest, AnAdjustmentOutlivesTheNextClipsNewPattern)
+{
+    auto host = OpenHost();
+    host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_VIDEO_ONLY}});
+    ASSERT_TRUE(OpenOutput(*host, "Clips"));
+    const EncoderStartBlock first = Block(0, 0, 0x00100000, 0);
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RECORD, &first), 0);
+    std::uint32_t tc = 0;
+    const auto reach = [&](std::size_t frames) {
+        return host->WaitUntil([&] {
+            host->Driver().QueryTimecode(&tc);
+            return FramesOfNtsc(tc) >= frames;
+        });
+    };
+    ASSERT_TRUE(reach(10));
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_PAUSE), 0);
+    host->Driver().QueryTimecode(&tc);
+    const std::size_t changedAfter = FramesOfNtsc(tc);
+    ASSERT_EQ(host->Driver().SetParam(ENC_PARAM_BRIGHTNESS, 100), 0);
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RESUME), 0);
+    ASSERT_TRUE(reach(changedAfter + 10));
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_PAUSE), 0);
+    // The next clip starts the pattern again at its own time code, 30 pictures long.
+    const EncoderStartBlock second = Block(0x00200000, 0x00200000, 0x00200100, 1);
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RECORD, &second), 0);
+    ASSERT_TRUE(host->WaitUntil([&] { return Stopped(*host); }));
+
+    const auto frames = ProbeFrameStats((dir / "Clips.mpv").string());
+    ASSERT_GT(frames.size(), changedAfter + 40);
+    const double before = Mean(frames, "YAVG", changedAfter - 4, changedAfter);
+    const double lastClip = Mean(frames, "YAVG", frames.size() - 5, frames.size() - 1);
+    EXPECT_GT(lastClip, before + 25) << before << " -> " << lastClip;
+}
+
 TEST_F(BoardTest, RefusesCommandsAsTheTestSettingAsks)
 {
     setenv("KIVBOARD_REFUSE", "record:1,pause,stop:2", 1);
@@ -432,6 +698,62 @@ TEST_F(BoardTest, RaisesADriverErrorAfterTheChosenNumberOfBuffers)
     EXPECT_LE(host->buffersWritten, 3);
     EXPECT_EQ(host->Driver().NextBuffer(), nullptr);
     EXPECT_FALSE(Stopped(*host));
+}
+
+TEST_F(BoardTest, AHostThatStopsFetchingGetsADriverErrorOnceTheBoardMemoryIsFull)
+{
+    // Small enough to fill soon; large enough for a slow host that does fetch to keep up.
+    setenv("KIVBOARD_MEMORY", std::to_string(8 * 1024 * 1024).c_str(), 1);
+    auto host = OpenHost();
+    host->Set({{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}});
+    ASSERT_TRUE(OpenOutput(*host, "Full"));
+    ASSERT_EQ(host->Driver().Control(ENC_CTL_RECORD), 0);
+    ASSERT_TRUE(host->WaitUntil([&] { return host->buffersWritten >= 4; }));
+    const int fetched = host->buffersWritten;
+
+    // The host stops fetching (its event loop does not run): the board fills its memory, ends
+    // the stream in what is left of it and gives up, rather than growing without end.
+    QElapsedTimer timer;
+    timer.start();
+    while (host->State() != ENC_DRIVER_STOPPED && timer.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(host->State(), ENC_DRIVER_STOPPED);
+    EXPECT_EQ(host->buffersWritten, fetched);
+
+    ASSERT_TRUE(host->WaitUntil([&] { return host->Count(ENC_NOTIFY_ERROR) == 1; }));
+    const auto error = std::find_if(host->notifications.begin(), host->notifications.end(),
+                                    [](const win::Message& m) { return m.message == ENC_NOTIFY_ERROR; });
+    EXPECT_EQ(error->lParam, board::kErrOverflow);
+    EXPECT_FALSE(Stopped(*host));
+    // The data-ready notice came first: the host fetched the whole stream, its end included.
+    EXPECT_GT(host->buffersWritten, fetched + 64);
+    EXPECT_EQ(host->Driver().NextBuffer(), nullptr);
+    host->Output().Close();
+    const std::string path = (dir / "Full.mpg").string();
+    EXPECT_EQ(CompareWithLog(log, {path}), "");
+    const auto full = ReadAll(path);
+    ASSERT_GT(full.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(full.end() - 4, full.end()),
+              (std::vector<std::uint8_t>{0, 0, 1, 0xB9}));
+
+    // A host that fetches records again as usual (the log goes on from the first file).
+    ASSERT_TRUE(OpenOutput(*host, "Again"));
+    RecordUntil(*host, 0x00000300);
+    EXPECT_EQ(host->Count(ENC_NOTIFY_ERROR), 1);
+    // (ffprobe runs once the board is idle: ThreadSanitizer loses track of this thread's locks
+    // after a child process is started.)
+    // The stream ended for the full memory is whole.
+    EXPECT_EQ(Probe(path)["streams"].toArray().size(), 2);
+    EXPECT_EQ(DecodeErrors(path), "");
+    const std::string again = (dir / "Again.mpg").string();
+    EXPECT_GT(Probe(again)["format"].toObject()["duration"].toString().toDouble(), 2.5);
+    auto both = ReadAll(path);
+    const auto second = ReadAll(again);
+    both.insert(both.end(), second.begin(), second.end());
+    const std::string bothPath = (dir / "Both.mpg").string();
+    std::ofstream(bothPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(both.data()), static_cast<std::streamsize>(both.size()));
+    EXPECT_EQ(CompareWithLog(log, {bothPath}), "");
 }
 
 TEST_F(BoardTest, ReportsEveryParameterItKeeps)

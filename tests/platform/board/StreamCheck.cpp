@@ -52,6 +52,36 @@ std::vector<double> ProbeLumaAverages(const std::string& path)
     return values;
 }
 
+std::string DecodeErrors(const std::string& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-nostdin", "-v", "error", "-i", QString::fromStdString(path), "-f", "null", "-"});
+    if (!p.waitForFinished(120000))
+        return "ffmpeg did not finish";
+    return (p.readAllStandardError() + p.readAllStandardOutput()).toStdString();
+}
+
+std::vector<std::map<std::string, double>> ProbeFrameStats(const std::string& path,
+                                                            const std::string& chain)
+{
+    const QByteArray out =
+        Run({"-v", "error", "-f", "lavfi", "-i",
+             "movie=" + QString::fromStdString(path) + "," + QString::fromStdString(chain) +
+                 "signalstats",
+             "-of", "json", "-show_entries", "frame_tags"});
+    const QString prefix = QStringLiteral("lavfi.signalstats.");
+    std::vector<std::map<std::string, double>> frames;
+    for (const auto& f : QJsonDocument::fromJson(out).object()["frames"].toArray()) {
+        const QJsonObject tags = f.toObject()["tags"].toObject();
+        std::map<std::string, double> stats;
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            if (it.key().startsWith(prefix))
+                stats[it.key().mid(prefix.size()).toStdString()] = it.value().toString().toDouble();
+        frames.push_back(std::move(stats));
+    }
+    return frames;
+}
+
 std::string CompareWithLog(const std::string& logPath, const std::vector<std::string>& files)
 {
     std::vector<std::vector<std::uint8_t>> data;
