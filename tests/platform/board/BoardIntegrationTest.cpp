@@ -265,6 +265,12 @@ const PackCase kPackCases[] = {
       {ENC_PARAM_BITRATE_MODE, 1}, {ENC_PARAM_VIDEO_BITRATE, 1150000},
       {ENC_PARAM_AUDIO_BITRATE, 224000}},
      2324, true, 1411200 / 400, false},
+    // The rates the parameter types set for Video CD, given as the multiplex rate.
+    {"VideoCdFromMuxRate",
+     {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_VIDEO_CD}, {ENC_PARAM_VIDEO_FORMAT, ENC_FORMAT_PAL},
+      {ENC_PARAM_BITRATE_MODE, 0}, {ENC_PARAM_MUX_BITRATE, 1411200},
+      {ENC_PARAM_AUDIO_BITRATE, 224000}},
+     2324, true, 1411200 / 400, false},
     {"System1024",
      {{ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM}, {ENC_PARAM_PACKET_SIZE, 1024}},
      1024, false, 0, true},
