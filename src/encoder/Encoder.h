@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -257,6 +258,13 @@ private:
     // What the stopped notification does: the remaining buffers, the files, the ready event.
     void FinishStopped();
     void OnWriteFailure(int error, std::uint16_t stateBefore);
+    // Tells the operator that the output lost data (a failed write or close).
+    void ReportOutputFailure(int error);
+    int CloseOutputQuietly();
+    // Opens files through `open` on a staged output with no lock held, since creating a file
+    // may ask the operator, then puts them in place of the (closed) files. One open at a time.
+    win::HRESULT OpenStaged(const std::function<win::HRESULT(CMpegOutput&)>& open);
+    win::HRESULT ReopenOutput();
     int NudgeColorRow(int row, int step);
     int NudgeFilter(int filter, int step);
     win::LRESULT AnswerFilter(std::uint16_t setId, std::int32_t value, win::HWND answer,
@@ -284,6 +292,7 @@ private:
     // Set when the driver accepts a record from STOPPED, cleared when its stopped (or error)
     // notification has been handled: until then buffers of that recording may still arrive.
     std::atomic<bool> m_awaitingStopped{false};
+    std::atomic<bool> m_opening{false}; // files being opened, outside m_outputLock
 
     CTimeCode m_current, m_elapsed, m_start; // under m_lock
     std::atomic<std::int32_t> m_videoPid{0}, m_audioPid{0};

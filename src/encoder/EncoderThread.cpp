@@ -198,7 +198,10 @@ void CEncoderThread::OnStartManualEncode(bool fresh)
     // left the encoder uncued; a resumed one goes on where its preview is.
     if (fresh && m_decoder && m_encoder.IsPreviewEnabled())
         m_decoder->StartLivePreview(&m_encoder);
-    m_encoder.Record();
+    // A record that sent nothing (the driver still flushing, a stop still due) started no
+    // encode: nothing may go on claiming one runs.
+    if (m_encoder.Record() != 0 || !m_encoder.IsActive())
+        ClearEncodingActive();
 }
 
 void CEncoderThread::OnStartVtrEncode()

@@ -3,6 +3,7 @@
 // window's report.
 
 #include "EncoderHarness.h"
+#include "FakeDriver.h"
 
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderThread.h"
@@ -12,7 +13,9 @@
 #include "src/params/EclRecord.h"
 #include "src/params/RecordText.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -217,6 +220,41 @@ TEST_F(EncoderThreadTest, RefusedStartsLeaveTheFlagClear)
         EXPECT_EQ(Count(WM_ENCODING_STARTED), 0);
         thread->SetEclTable(&table);
     }
+}
+
+// A record that sends nothing to the driver starts no encode, so the flag that locks the
+// parameter pages goes again.
+TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
+{
+    FakeDriver fake;
+    const fs::path ini = dir / "registry.ini";
+    std::ofstream(ini) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velquor\\Tavorinex]\nLocation="
+                       << FakeDriver::ModulePath() << "\n";
+    setenv("KIVOSTREAM_REGISTRY", ini.c_str(), 1);
+    Start();
+    const auto sent = [&](const char* call) {
+        const auto log = fake.Log();
+        return std::count(log.begin(), log.end(), call);
+    };
+    thread->StartEncode(ENCTYPE_MANUAL);
+    ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 2") == 1; }));
+    thread->PostStop();
+    ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 6") == 1; }));
+    // The driver's stopped notification has not come: that recording's stop is still due.
+
+    struct Case {
+        const char* name;
+        std::uint16_t driverState;
+    } cases[] = {{"the driver flushing", ENC_DRIVER_FLUSHING},
+                 {"a stop still due", ENC_DRIVER_STOPPED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.SetState(c.driverState);
+        thread->StartEncode(ENCTYPE_MANUAL);
+        EXPECT_TRUE(reports.WaitFor([] { return !IsEncodingActive(); }, 10000));
+        EXPECT_EQ(sent("CONTROL 2"), 1);
+    }
+    unsetenv("KIVOSTREAM_REGISTRY");
 }
 
 TEST_F(EncoderThreadTest, EclStartKeepsItsOwnBoundedCopyAndIsRefusedWithoutAnEngine)
