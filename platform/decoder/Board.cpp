@@ -7,6 +7,10 @@
 
 #include <set>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace decoder {
 
 namespace {
@@ -55,6 +59,14 @@ Board& Board::Instance()
 {
     static Board board;
     return board;
+}
+
+Board::Board()
+{
+    // FFmpeg would print the board's ordinary work on stderr (a live stream joined between two
+    // pictures decodes nothing until the next sequence header); the rtd calls report the
+    // failures that matter themselves.
+    av_log_set_level(AV_LOG_FATAL);
 }
 
 Board::~Board()
