@@ -12,6 +12,9 @@
 #include "src/params/DefaultRecord.h"
 #include "src/params/EclRecord.h"
 #include "src/params/RecordText.h"
+#include "tests/platform/board/StreamCheck.h"
+
+#include <QJsonArray>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,6 +94,7 @@ protected:
         fs::current_path(dir); // the output files go to the working folder
         unsetenv("KIVOSTREAM_REGISTRY");
         setenv("KIVBOARD_UNPACED", "1", 1);
+        setenv("KIVBOARD_LOG", (dir / "delivered.log").c_str(), 1);
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");
         ClearEclBatchActive();
@@ -104,6 +108,7 @@ protected:
         thread.reset();
         SetCueSettleWait(oldSettle);
         ClearEclBatchActive();
+        unsetenv("KIVBOARD_LOG");
         fs::current_path(previous);
         fs::remove_all(dir);
     }
@@ -123,6 +128,21 @@ protected:
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
     }
     int Count(win::UINT message) const { return static_cast<int>(reports.Of(message).size()); }
+    // The recording in the working folder: every byte the board delivered, in a system stream
+    // with its video and audio (the default record's form).
+    void ExpectTheRecordingWhole() const
+    {
+        const std::string file = (dir / "Stream.mpg").string();
+        EXPECT_EQ(CompareWithLog((dir / "delivered.log").string(), {file}), "");
+        const QJsonObject probe = Probe(file);
+        EXPECT_EQ(probe["format"].toObject()["format_name"].toString(), QStringLiteral("mpeg"));
+        QStringList kinds;
+        for (const auto& st : probe["streams"].toArray())
+            kinds << st.toObject()["codec_type"].toString();
+        EXPECT_EQ(kinds.size(), 2) << kinds.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(kinds.contains(QStringLiteral("video")));
+        EXPECT_TRUE(kinds.contains(QStringLiteral("audio")));
+    }
     bool WaitForEncoderState(bool (CEncoder::*predicate)() const)
     {
         return reports.WaitFor([&] { return (thread->Encoder().*predicate)(); });
@@ -174,7 +194,7 @@ TEST_F(EncoderThreadTest, ManualStartAppliesTheRecordRecordsAndStops)
     ASSERT_TRUE(reports.WaitFor([&] { return Count(WM_ENCODING_STOPPED) == 1; }));
     EXPECT_FALSE(IsEncodingActive());
     EXPECT_FALSE(thread->IsBusy());
-    EXPECT_GT(fs::file_size(dir / "Stream.mpg"), 0u);
+    ExpectTheRecordingWhole();
 }
 
 TEST_F(EncoderThreadTest, PausedManualEncodeResumesWithoutApplyingAgain)
@@ -343,7 +363,7 @@ TEST_F(EncoderThreadTest, EndsInEveryStage)
     ASSERT_TRUE(reports.WaitForState("RECORDING"));
     EXPECT_TRUE(thread->EndThread());
     EXPECT_TRUE(thread->isFinished());
-    EXPECT_GT(fs::file_size(dir / "Stream.mpg"), 0u);
+    ExpectTheRecordingWhole();
 }
 
 } // namespace
