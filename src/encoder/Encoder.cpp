@@ -332,8 +332,12 @@ win::HRESULT CEncoder::Cue(int now)
     return 0;
 }
 
-win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
+win::HRESULT CEncoder::Record(const EncoderStartBlock* block, bool* sent)
 {
+    bool sentHere = false;
+    if (!sent)
+        sent = &sentHere;
+    *sent = false;
     std::uint16_t state;
     if (QueryState(&state) < 0)
         return win::E_UNEXPECTED;
@@ -362,6 +366,7 @@ win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
             if (r >= 0)
                 m_awaitingStopped.store(true);
         }
+        *sent = r >= 0;
         if (r < 0) {
             SetState(ENCSTATE_STOPPED);
             ReportError(r);
@@ -375,6 +380,7 @@ win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
     if (state == ENCSTATE_PAUSED) {
         UpdateTimecode(true, true, false);
         const std::int32_t r = block ? Control(ENC_CTL_RECORD, block) : Control(ENC_CTL_RESUME);
+        *sent = r >= 0;
         if (r < 0) {
             SetState(ENCSTATE_STOPPED);
             ReportError(r);

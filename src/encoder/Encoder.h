@@ -57,7 +57,8 @@ public:
     // Transport: 0, the driver's negative code when it refuses, or E_UNEXPECTED when the state
     // does not allow the command (nothing is then sent).
     win::HRESULT Cue(int now) override;
-    win::HRESULT Record(const EncoderStartBlock* block = nullptr);
+    // `sent`, when given, tells whether a record or resume reached the driver.
+    win::HRESULT Record(const EncoderStartBlock* block = nullptr, bool* sent = nullptr);
     win::HRESULT Pause();
     win::HRESULT Stop();
 

@@ -258,8 +258,9 @@ TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
     };
     thread->StartEncode(ENCTYPE_MANUAL);
     ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 2") == 1; }));
+    const auto stops = sent("CONTROL 6"); // the open sequence sends one too
     thread->PostStop();
-    ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 6") == 1; }));
+    ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 6") == stops + 1; }));
     // The driver's stopped notification has not come: that recording's stop is still due.
 
     struct Case {
@@ -271,7 +272,13 @@ TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
         SCOPED_TRACE(c.name);
         fake.SetState(c.driverState);
         thread->StartEncode(ENCTYPE_MANUAL);
-        EXPECT_TRUE(reports.WaitFor([] { return !IsEncodingActive(); }, 10000));
+        EXPECT_TRUE(reports.WaitFor([] { return !IsEncodingActive(); }, 10000))
+            << [&] {
+                   std::string calls;
+                   for (const auto& call : fake.Log())
+                       calls += call + "; ";
+                   return calls;
+               }();
         EXPECT_EQ(sent("CONTROL 2"), 1);
     }
     unsetenv("KIVOSTREAM_REGISTRY");
