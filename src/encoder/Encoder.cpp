@@ -168,7 +168,7 @@ void CEncoder::OnDestroy()
             }
             win::Sleep(kStopRetryMs);
         }
-        FinishStopped();
+        FinishStopped(true);
     }
     CloseOutput();
     {
@@ -486,6 +486,10 @@ win::HRESULT CEncoder::OpenStaged(const std::function<win::HRESULT(CMpegOutput&)
         win::OutputDebugString("Encoder: the output files are being opened already");
         return win::E_UNEXPECTED;
     }
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(false); }
+    } done{m_opening};
     CMpegOutput staged;
     int closeError;
     {
@@ -500,7 +504,6 @@ win::HRESULT CEncoder::OpenStaged(const std::function<win::HRESULT(CMpegOutput&)
         std::lock_guard lock(m_outputLock);
         m_output.TakeFrom(staged);
     }
-    m_opening.store(false);
     return r;
 }
 
@@ -577,7 +580,8 @@ win::LRESULT CEncoder::OnDriverStateNotify(win::WPARAM transport)
             win::OutputDebugString("Encoder: a late stopped notification was passed over");
             return 0;
         }
-        FinishStopped();
+        // With no stop due, the files open now belong to the next recording.
+        FinishStopped(m_awaitingStopped.load());
         return 0;
     }
     case ENC_TRANSPORT_STARTED:
@@ -596,10 +600,11 @@ win::LRESULT CEncoder::OnDriverStateNotify(win::WPARAM transport)
     return 0;
 }
 
-void CEncoder::FinishStopped()
+void CEncoder::FinishStopped(bool closeFiles)
 {
     OnDriverDataReady(); // every buffer still waiting goes into this recording's files
-    CloseOutput();
+    if (closeFiles)
+        CloseOutput();
     SetState(ENCSTATE_STOPPED);
     IPreviewSink* sink = m_previewSink.load();
     if (m_previewEnabled.load() && sink)

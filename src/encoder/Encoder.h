@@ -256,8 +256,9 @@ private:
 
     void RaiseError();
     std::uint16_t RunningState() const;
-    // What the stopped notification does: the remaining buffers, the files, the ready event.
-    void FinishStopped();
+    // What the stopped notification does: the remaining buffers, the files (when a stop of
+    // theirs was due), the ready event.
+    void FinishStopped(bool closeFiles);
     void OnWriteFailure(int error, std::uint16_t stateBefore);
     // Tells the operator that the output lost data (a failed write or close).
     void ReportOutputFailure(int error);

@@ -253,8 +253,7 @@ void CMpegOutput::TakeFrom(CMpegOutput& other)
     m_names = other.m_names;
     m_owner = other.m_owner;
     m_baseName = other.m_baseName;
-    m_disposition = other.m_disposition;
-    m_defaultDisposition = other.m_defaultDisposition;
+    m_disposition = other.m_disposition; // an overwrite answered for this open stays
     m_muxCode = other.m_muxCode;
     other.Reset(); // the files are ours now: the other's close must not touch them
 }

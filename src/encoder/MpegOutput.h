@@ -45,7 +45,8 @@ public:
     // For opening without the lock that guards this output (creating a file may ask the
     // operator): a closed output with this one's settings, and the taking over of its files.
     void CopySettingsFrom(const CMpegOutput& other);
-    // Takes the files and settings of `other`, which is left closed; this one must be closed.
+    // Takes the files and names of `other`, which is left closed; this one's default disposition
+    // stays (it may have been set meanwhile).
     void TakeFrom(CMpegOutput& other);
 
     int SetOwnerWnd(win::HWND owner);

@@ -525,18 +525,29 @@ TEST_F(FakeEncoderTest, TheDriversCallBackIsAnsweredAtOnceWithTheWholeInstance)
     EXPECT_EQ(fake.Calls(ENC_DRV_CALL_BACK)[0].p1, 0x12345);
 }
 
-TEST_F(FakeEncoderTest, ALateStoppedNotificationLeavesTheNextRecordingsFilesAlone)
+// After a driver error the stopped notification of the aborted recording may still come: before
+// the next recording's files are opened, after they are, or after its record was accepted.
+class LateStopped : public FakeEncoderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateStopped, LeavesTheNextRecordingsFilesAlone)
 {
+    const int arrivesAfter = GetParam(); // 0 the error, 1 the next open, 2 the next record
     OpenQuiet();
     ASSERT_EQ(encoder.OpenOutput(Path("First")), 0);
     ASSERT_EQ(encoder.Record(), 0);
-    // The driver fails; the stopped notification of that recording is still on its way.
     host->Run([&] { encoder.OnDriverError(-12); });
+    const auto late = [&](int step) {
+        if (step == arrivesAfter)
+            host->Run([&] { encoder.OnDriverStateNotify(ENC_TRANSPORT_STOPPED); });
+    };
+    late(0);
     ASSERT_EQ(encoder.OpenOutput(Path("Second")), 0);
+    late(1);
+    EXPECT_TRUE(fs::exists(Path("Second.mpg")));
     ASSERT_EQ(encoder.Record(), 0);
     fake.QueueBuffer(0, Bytes("one "));
     host->Run([&] { encoder.OnDriverDataReady(); });
-    host->Run([&] { encoder.OnDriverStateNotify(ENC_TRANSPORT_STOPPED); }); // the late one
+    late(2);
     EXPECT_FALSE(encoder.IsStopped());
     EXPECT_EQ(encoder.GetStateText(), Padded("RECORDING"));
     fake.QueueBuffer(0, Bytes("two"));
@@ -546,6 +557,14 @@ TEST_F(FakeEncoderTest, ALateStoppedNotificationLeavesTheNextRecordingsFilesAlon
     EXPECT_TRUE(encoder.IsStopped());
     EXPECT_EQ(ReadFile(Path("Second.mpg")), Bytes("one two"));
 }
+
+std::string ArrivalName(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const names[] = {"AfterTheError", "AfterTheNextOpen", "AfterTheNextRecord"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, LateStopped, ::testing::Values(0, 1, 2), ArrivalName);
 
 TEST_F(FakeEncoderTest, AFailedCloseIsReportedToTheOperator)
 {
