@@ -58,6 +58,7 @@ protected:
         qunsetenv("KIVBOARD_UNPACED");    // real time, as an operator records
         qunsetenv("KIVBOARD_REFUSE");
         qunsetenv("KIVBOARD_ERROR_AFTER");
+        qputenv("KIVBOARD_LOG", Log().c_str()); // every buffer the board delivers
         ClearEclBatchActive();
         RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
         app = std::make_unique<CKivApp>(QStringList{QStringLiteral("kivostream")});
@@ -78,6 +79,7 @@ protected:
         RegisterPanel(PanelKind::Viewer, {});
         QDir::setCurrent(previous);
         qunsetenv("KIVOSTREAM_CONFIG_DIR");
+        qunsetenv("KIVBOARD_LOG");
     }
 
     bool Enabled(res::Id id) { return frame->Router().Query(id).IsEnabled(); }
@@ -90,6 +92,7 @@ protected:
     }
     std::string Status() const { return viewer->StatusDisplay().GetText(); }
     std::string Output() const { return (fs::path(dir.path().toStdString()) / "Stream.mpg").string(); }
+    std::string Log() const { return (fs::path(dir.path().toStdString()) / "delivered.log").string(); }
     static void Save(QWidget* widget, const char* name)
     {
         QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR));
@@ -161,7 +164,8 @@ TEST_F(RecordRoadTest, RecordStopThenPlayTheFile)
         kinds << s.toObject()["codec_type"].toString();
     EXPECT_TRUE(kinds.contains(QStringLiteral("video"))) << kinds.join(',').toStdString();
     EXPECT_TRUE(kinds.contains(QStringLiteral("audio"))) << kinds.join(',').toStdString();
-    EXPECT_GE(probe["format"].toObject()["duration"].toString().toDouble(), 2.0);
+    EXPECT_GE(probe["format"].toObject()["duration"].toString().toDouble(), 3.0);
+    EXPECT_EQ(CompareWithLog(Log(), {Output()}), "");
 
     // Open and Play the file: the position advances on the Elapsed display and the slider.
     boxes.QueueFile(Output());
