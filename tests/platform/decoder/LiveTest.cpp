@@ -130,9 +130,9 @@ private:
     std::string m_text;
 };
 
-TEST_F(Live, JoiningAStreamBetweenPicturesPrintsNothing)
+TEST_F(Live, AStreamJoinedBetweenPicturesShowsPicturesAndPrintsNothing)
 {
-    for (const Mpeg kind : {Mpeg::Program, Mpeg::Transport}) {
+    for (const Mpeg kind : {Mpeg::System, Mpeg::Program, Mpeg::Transport}) {
         const bool transport = kind == Mpeg::Transport;
         SetUpBoard(0, kind == Mpeg::Program ? RTD_STD_PAL : RTD_STD_NTSC,
                    transport ? RTD_STREAM_TRANSPORT : RTD_STREAM_SYSTEM, transport ? 0x1E1 : 0xE0,
@@ -146,7 +146,8 @@ TEST_F(Live, JoiningAStreamBetweenPicturesPrintsNothing)
             const auto n = static_cast<std::int32_t>(std::min<qsizetype>(3001, data.size() - at));
             ASSERT_EQ(rtdPlayBuf(0, data.constData() + at, n), RTD_OK);
         }
-        EXPECT_TRUE(WaitUntil([] { return decoder::GetMonitorStats().picturesDecoded > 0; }));
+        EXPECT_TRUE(WaitUntil([] { return decoder::GetMonitorStats().picturesDecoded > 0; }))
+            << "no picture";
         rtdFreeSystem();
         EXPECT_EQ(captured.Restore(), "");
     }
