@@ -368,6 +368,9 @@ TEST_F(EncoderThreadTest, EndsInEveryStage)
     Start();
     thread->StartEncode(ENCTYPE_MANUAL);
     ASSERT_TRUE(reports.WaitForState("RECORDING"));
+    // Ended once the recording holds something, so there is a recording to close.
+    const fs::path log = dir / "delivered.log";
+    ASSERT_TRUE(reports.WaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
     EXPECT_TRUE(thread->EndThread());
     EXPECT_TRUE(thread->isFinished());
     ExpectTheRecordingWhole();
