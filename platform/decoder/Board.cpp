@@ -7,6 +7,10 @@
 
 #include <set>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace decoder {
 
 namespace {
@@ -55,6 +59,14 @@ Board& Board::Instance()
 {
     static Board board;
     return board;
+}
+
+Board::Board()
+{
+    // FFmpeg would print the board's ordinary work on stderr (a live stream joined between two
+    // pictures decodes nothing until the next sequence header); the rtd calls report the
+    // failures that matter themselves.
+    av_log_set_level(AV_LOG_FATAL);
 }
 
 Board::~Board()
@@ -159,8 +171,13 @@ RTDRESULT Board::GetParam(std::int16_t target, std::int16_t param, std::int32_t*
     if (!m_system) return Fail(RTD_ERR_NOT_INIT, "rtdGetParams: the system is not initialised");
     if (param == RTD_BRD_POSITION_FRAMES || param == RTD_BRD_POSITION_TIME) {
         if (RTDRESULT r = CheckBoard("rtdGetParams", target); r < 0) return r;
-        if (!m_stream || !m_stream->IsFile())
-            return Fail(RTD_ERR_STATE, "rtdGetParams: no file is open");
+        if (!m_stream) {
+            // Stopped: the stream was closed and plays again from its start.
+            *value = 0;
+            return RTD_OK;
+        }
+        if (!m_stream->IsFile())
+            return Fail(RTD_ERR_STATE, "rtdGetParams: the board plays memory buffers, not a file");
         const std::int64_t frames = m_stream->Position();
         *value = param == RTD_BRD_POSITION_FRAMES
                      ? static_cast<std::int32_t>(frames)

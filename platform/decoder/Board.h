@@ -39,7 +39,7 @@ public:
     std::uint64_t DroppedBuffers() const;
 
 private:
-    Board() = default;
+    Board();
     RTDRESULT CheckBoard(const char* call, std::int16_t board) const;
     std::int32_t Param(std::int16_t target, std::int16_t param, std::int32_t fallback) const;
     void StopStream();

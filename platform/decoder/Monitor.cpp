@@ -50,6 +50,8 @@ Monitor::Monitor()
 {
     setWindowTitle(QStringLiteral("Decoder Monitor"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The board's output never keeps the program alive on its own.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(640, 480);
 }
 

@@ -181,7 +181,13 @@ bool Playback::OpenLiveInput()
 void Playback::FindStreams()
 {
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
-        const AVStream* st = m_fmt->streams[i];
+        AVStream* st = m_fmt->streams[i];
+        // A live stream joined between two sequence headers leaves the demultiplexer's probe
+        // without a codec for the video; the board feeds MPEG-1 or MPEG-2 video only, and the
+        // MPEG-2 decoder takes both.
+        if (m_queue && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            st->codecpar->codec_id == AV_CODEC_ID_NONE)
+            st->codecpar->codec_id = AV_CODEC_ID_MPEG2VIDEO;
         if (m_videoIndex < 0 &&
             Selected(st, AVMEDIA_TYPE_VIDEO, m_selection.streamType, m_selection.videoId))
             m_videoIndex = static_cast<int>(i);

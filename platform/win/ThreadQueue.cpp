@@ -15,6 +15,15 @@ struct ThreadQueueHolder {
             left.swap(queue->incoming);
         }
         for (auto& sent : left) CompleteUnhandled(sent);
+        // The thread's dispatcher goes with the thread; messages still posted to it are dropped.
+        QObject* dispatcher = nullptr;
+        {
+            std::lock_guard lock(queue->postMutex);
+            dispatcher = queue->dispatcher;
+            queue->dispatcher = nullptr;
+            queue->posted.clear();
+        }
+        delete dispatcher;
     }
 };
 } // namespace

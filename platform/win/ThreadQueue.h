@@ -36,7 +36,7 @@ struct ThreadQueue {
     std::mutex postMutex;
     std::deque<Message> posted;
     bool wakePending = false;
-    QObject* dispatcher = nullptr; // made on the thread's first window; lives as long as the process
+    QObject* dispatcher = nullptr; // made on the thread's first window; deleted when the thread ends
 };
 
 // The calling thread's queue, made on first use and closed when the thread ends.

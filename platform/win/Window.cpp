@@ -210,6 +210,7 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::any
     if (!impl->self) return false;
     ThreadQueue& owner = *impl->owner;
     std::lock_guard lock(owner.postMutex);
+    if (!owner.dispatcher) return false; // the window's thread has ended
     owner.posted.push_back(Message{hwnd, message, wParam, lParam, std::move(payload)});
     if (!owner.wakePending) {
         owner.wakePending = true;

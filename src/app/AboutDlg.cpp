@@ -10,6 +10,9 @@
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Kivostream Pro"));
+    // A dialog of fixed size: it can be moved and closed, not minimised or maximised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     auto* icon = new QLabel(this);
     icon->setPixmap(res::LoadBitmap(QStringLiteral("KIVOSTREAM")));
     auto* product = new QLabel(QStringLiteral("Kivostream Pro Version 1.0"), this);

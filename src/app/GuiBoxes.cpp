@@ -60,7 +60,15 @@ QMessageBox::Icon Icon(win::UINT type)
     case win::MB_ICONQUESTION: return QMessageBox::Question;
     case win::MB_ICONWARNING: return QMessageBox::Warning;
     case win::MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    default: break;
+    }
+    // No icon asked for: the one its buttons imply, a question for a choice, else a notice.
+    switch (type & win::MB_TYPEMASK) {
+    case win::MB_YESNO:
+    case win::MB_YESNOCANCEL:
+    case win::MB_OKCANCEL: return QMessageBox::Question;
+    case win::MB_RETRYCANCEL: return QMessageBox::Warning;
+    default: return QMessageBox::Information;
     }
 }
 

@@ -342,6 +342,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         if (m_ecl)
             m_ecl->close();
         event->accept();
+        // The program ends with its main window, whatever other top-level windows (the decoder's
+        // monitor, a detached preview) are still open.
+        QCoreApplication::quit();
     } catch (...) {
         // The close is abandoned; the application stays open.
         event->ignore();

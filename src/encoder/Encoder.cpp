@@ -168,7 +168,7 @@ void CEncoder::OnDestroy()
             }
             win::Sleep(kStopRetryMs);
         }
-        FinishStopped();
+        FinishStopped(true);
     }
     CloseOutput();
     {
@@ -332,8 +332,12 @@ win::HRESULT CEncoder::Cue(int now)
     return 0;
 }
 
-win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
+win::HRESULT CEncoder::Record(const EncoderStartBlock* block, bool* sent)
 {
+    bool sentHere = false;
+    if (!sent)
+        sent = &sentHere;
+    *sent = false;
     std::uint16_t state;
     if (QueryState(&state) < 0)
         return win::E_UNEXPECTED;
@@ -346,11 +350,7 @@ win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
         SetState(ENCSTATE_STARTING);
         PostDiskSpace(1);
         if (m_fileOutputEnabled.load()) {
-            win::HRESULT opened;
-            {
-                std::lock_guard lock(m_outputLock);
-                opened = m_output.Reopen(this);
-            }
+            const win::HRESULT opened = ReopenOutput();
             if (opened != 0) {
                 // As a refusal: the files' own message has been shown.
                 SetState(ENCSTATE_STOPPED);
@@ -366,6 +366,7 @@ win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
             if (r >= 0)
                 m_awaitingStopped.store(true);
         }
+        *sent = r >= 0;
         if (r < 0) {
             SetState(ENCSTATE_STOPPED);
             ReportError(r);
@@ -379,6 +380,7 @@ win::HRESULT CEncoder::Record(const EncoderStartBlock* block)
     if (state == ENCSTATE_PAUSED) {
         UpdateTimecode(true, true, false);
         const std::int32_t r = block ? Control(ENC_CTL_RECORD, block) : Control(ENC_CTL_RESUME);
+        *sent = r >= 0;
         if (r < 0) {
             SetState(ENCSTATE_STOPPED);
             ReportError(r);
@@ -478,13 +480,48 @@ int CEncoder::DisarmWaiting()
 
 // Output files.
 
-win::HRESULT CEncoder::OpenOutput(const std::string& baseName)
+win::HRESULT CEncoder::OpenStaged(const std::function<win::HRESULT(CMpegOutput&)>& open)
 {
-    win::HRESULT r;
+    if (m_opening.exchange(true)) {
+        win::OutputDebugString("Encoder: the output files are being opened already");
+        return win::E_UNEXPECTED;
+    }
+    struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag.store(false); }
+    } done{m_opening};
+    CMpegOutput staged;
+    int closeError;
     {
         std::lock_guard lock(m_outputLock);
-        r = m_output.Open(baseName, this);
+        staged.CopySettingsFrom(m_output);
+        closeError = m_output.Close();
     }
+    if (closeError != 0)
+        ReportOutputFailure(closeError);
+    const win::HRESULT r = open(staged);
+    {
+        std::lock_guard lock(m_outputLock);
+        m_output.TakeFrom(staged);
+    }
+    return r;
+}
+
+win::HRESULT CEncoder::ReopenOutput()
+{
+    const std::int32_t code = CMpegOutput::ReadMultiplexerCode(this);
+    {
+        std::lock_guard lock(m_outputLock);
+        if (m_output.IsOpen() && code == m_output.GetMultiplexerCode())
+            return 0;
+    }
+    return OpenStaged([&](CMpegOutput& out) { return out.Open(out.GetBaseName(), this); });
+}
+
+win::HRESULT CEncoder::OpenOutput(const std::string& baseName)
+{
+    const win::HRESULT r =
+        OpenStaged([&](CMpegOutput& out) { return out.Open(baseName, this); });
     PostDiskSpace(1);
     return r;
 }
@@ -493,12 +530,7 @@ int CEncoder::EnsureOutputOpen()
 {
     if (!m_fileOutputEnabled.load())
         return 1;
-    win::HRESULT r;
-    {
-        std::lock_guard lock(m_outputLock);
-        r = m_output.Reopen(this);
-    }
-    if (r != 0) {
+    if (ReopenOutput() != 0) {
         SetState(ENCSTATE_STOPPED);
         return 0;
     }
@@ -506,10 +538,18 @@ int CEncoder::EnsureOutputOpen()
     return 1;
 }
 
-int CEncoder::CloseOutput()
+int CEncoder::CloseOutputQuietly()
 {
     std::lock_guard lock(m_outputLock);
     return m_output.Close();
+}
+
+int CEncoder::CloseOutput()
+{
+    const int error = CloseOutputQuietly();
+    if (error != 0)
+        ReportOutputFailure(error);
+    return error;
 }
 
 void CEncoder::SetOutputDisposition(int disposition)
@@ -531,9 +571,19 @@ win::LRESULT CEncoder::OnDriverStateNotify(win::WPARAM transport)
 {
     win::ResetEvent(m_errorEvent);
     switch (transport) {
-    case ENC_TRANSPORT_STOPPED:
-        FinishStopped();
+    case ENC_TRANSPORT_STOPPED: {
+        // The answer to the stop of the recording whose files are open comes once the driver
+        // has stopped. One that finds the driver recording again is the late answer to a
+        // recording that ended before (a driver error), and leaves the running one alone.
+        std::uint16_t driverState = ENC_DRIVER_STOPPED;
+        if (QueryState(&driverState) >= 0 && driverState != ENC_DRIVER_STOPPED) {
+            win::OutputDebugString("Encoder: a late stopped notification was passed over");
+            return 0;
+        }
+        // With no stop due, the files open now belong to the next recording.
+        FinishStopped(m_awaitingStopped.load());
         return 0;
+    }
     case ENC_TRANSPORT_STARTED:
         win::ResetEvent(m_readyEvent);
         if (Word() != ENCSTATE_STOPPED)
@@ -550,10 +600,11 @@ win::LRESULT CEncoder::OnDriverStateNotify(win::WPARAM transport)
     return 0;
 }
 
-void CEncoder::FinishStopped()
+void CEncoder::FinishStopped(bool closeFiles)
 {
     OnDriverDataReady(); // every buffer still waiting goes into this recording's files
-    CloseOutput();
+    if (closeFiles)
+        CloseOutput();
     SetState(ENCSTATE_STOPPED);
     IPreviewSink* sink = m_previewSink.load();
     if (m_previewEnabled.load() && sink)
@@ -655,13 +706,19 @@ void CEncoder::OnWriteFailure(int error, std::uint16_t stateBefore)
     QueryState(&state);
     SetState(ENCSTATE_STOPPED);
     m_fileOutputEnabled.store(false);
-    // Closed before the box, so what was written is safe however long the box stays up.
-    CloseOutput();
+    // Closed before the box, so what was written is safe however long the box stays up; the
+    // one box tells of the write, whether or not the close failed as well.
+    CloseOutputQuietly();
+    ReportOutputFailure(error);
+    m_fileOutputEnabled.store(true);
+}
+
+void CEncoder::ReportOutputFailure(int error)
+{
     ClearEncodingActive();
     win::MessageBeep();
     if (win::IsDiskFullError(error))
         win::MessageBox("Disk full -- recording terminated", "Disk full", win::MB_OK);
     else
         win::MessageBox("Output device not accepting data!", "Output Error", win::MB_OK);
-    m_fileOutputEnabled.store(true);
 }

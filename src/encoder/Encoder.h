@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,7 +57,8 @@ public:
     // Transport: 0, the driver's negative code when it refuses, or E_UNEXPECTED when the state
     // does not allow the command (nothing is then sent).
     win::HRESULT Cue(int now) override;
-    win::HRESULT Record(const EncoderStartBlock* block = nullptr);
+    // `sent`, when given, tells whether a record or resume reached the driver.
+    win::HRESULT Record(const EncoderStartBlock* block = nullptr, bool* sent = nullptr);
     win::HRESULT Pause();
     win::HRESULT Stop();
 
@@ -254,9 +256,17 @@ private:
 
     void RaiseError();
     std::uint16_t RunningState() const;
-    // What the stopped notification does: the remaining buffers, the files, the ready event.
-    void FinishStopped();
+    // What the stopped notification does: the remaining buffers, the files (when a stop of
+    // theirs was due), the ready event.
+    void FinishStopped(bool closeFiles);
     void OnWriteFailure(int error, std::uint16_t stateBefore);
+    // Tells the operator that the output lost data (a failed write or close).
+    void ReportOutputFailure(int error);
+    int CloseOutputQuietly();
+    // Opens files through `open` on a staged output with no lock held, since creating a file
+    // may ask the operator, then puts them in place of the (closed) files. One open at a time.
+    win::HRESULT OpenStaged(const std::function<win::HRESULT(CMpegOutput&)>& open);
+    win::HRESULT ReopenOutput();
     int NudgeColorRow(int row, int step);
     int NudgeFilter(int filter, int step);
     win::LRESULT AnswerFilter(std::uint16_t setId, std::int32_t value, win::HWND answer,
@@ -284,6 +294,7 @@ private:
     // Set when the driver accepts a record from STOPPED, cleared when its stopped (or error)
     // notification has been handled: until then buffers of that recording may still arrive.
     std::atomic<bool> m_awaitingStopped{false};
+    std::atomic<bool> m_opening{false}; // files being opened, outside m_outputLock
 
     CTimeCode m_current, m_elapsed, m_start; // under m_lock
     std::atomic<std::int32_t> m_videoPid{0}, m_audioPid{0};

@@ -178,11 +178,19 @@ win::LRESULT CEncoder::OnSetFileOutput(win::WPARAM on)
 
 win::LRESULT CEncoder::OnNewOutputStream(win::HWND owner)
 {
-    int r;
+    // The dialog and the overwrite question run with no lock held.
+    std::optional<std::string> chosen;
     {
-        std::lock_guard lock(m_outputLock);
-        r = m_output.NewOutputFile(owner, this);
+        CMpegOutput settings;
+        {
+            std::lock_guard lock(m_outputLock);
+            settings.CopySettingsFrom(m_output);
+        }
+        chosen = settings.ChooseOutputName(owner, this);
     }
+    int r = 0;
+    if (chosen)
+        r = OpenStaged([&](CMpegOutput& out) { return out.Open(*chosen, this); }) == 0 ? 1 : 0;
     PostDiskSpace(1);
     PostFileName();
     return r;

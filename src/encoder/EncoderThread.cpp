@@ -198,7 +198,15 @@ void CEncoderThread::OnStartManualEncode(bool fresh)
     // left the encoder uncued; a resumed one goes on where its preview is.
     if (fresh && m_decoder && m_encoder.IsPreviewEnabled())
         m_decoder->StartLivePreview(&m_encoder);
-    m_encoder.Record();
+    // A record that sent nothing (the driver still flushing, a stop still due) started no
+    // encode: nothing may go on claiming one runs, unless one was running already.
+    bool sent = false;
+    const win::HRESULT r = m_encoder.Record(nullptr, &sent);
+    const std::uint16_t word = g_wEncoderState.load();
+    const bool running = word == ENCSTATE_RECORDING || word == ENCSTATE_PAUSED ||
+                         word == ENCSTATE_PREVIEW_ONLY || word == ENCSTATE_TEST_MODE;
+    if (r != 0 || (!sent && !running))
+        ClearEncodingActive();
 }
 
 void CEncoderThread::OnStartVtrEncode()

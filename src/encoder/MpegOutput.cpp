@@ -204,10 +204,11 @@ int CMpegOutput::Write(const void* data, std::size_t length, std::uint32_t strea
     return 0;
 }
 
-int CMpegOutput::NewOutputFile(win::HWND owner, IMultiplexerTypeSource* encoder)
+std::optional<std::string> CMpegOutput::ChooseOutputName(win::HWND owner,
+                                                         IMultiplexerTypeSource* encoder) const
 {
     if (owner != 0 && !win::IsWindow(owner))
-        return 0;
+        return std::nullopt;
     std::string initial = m_baseName;
     if (encoder) {
         initial = CutExtension(m_baseName) + Extension(ReadMultiplexerCode(encoder), 0);
@@ -219,12 +220,42 @@ int CMpegOutput::NewOutputFile(win::HWND owner, IMultiplexerTypeSource* encoder)
     request.filter = "MPEG System|*.mpg|MPEG Video|*.mpv|MPEG Audio|*.mpa|All Files|*.*";
     // The output asks itself before it overwrites an existing file.
     request.overwritePrompt = false;
-    const auto chosen = win::ShowFileDialog(request);
+    auto chosen = win::ShowFileDialog(request);
     if (!chosen || chosen->empty())
+        return std::nullopt;
+    return chosen;
+}
+
+int CMpegOutput::NewOutputFile(win::HWND owner, IMultiplexerTypeSource* encoder)
+{
+    const auto chosen = ChooseOutputName(owner, encoder);
+    if (!chosen)
         return 0;
     m_baseName = CutExtension(*chosen);
     Close();
     return Open(m_baseName, encoder) == 0 ? 1 : 0;
+}
+
+void CMpegOutput::CopySettingsFrom(const CMpegOutput& other)
+{
+    m_owner = other.m_owner;
+    m_baseName = other.m_baseName;
+    m_defaultDisposition = other.m_defaultDisposition;
+    m_muxCode = other.m_muxCode;
+    m_disposition = m_defaultDisposition;
+}
+
+void CMpegOutput::TakeFrom(CMpegOutput& other)
+{
+    if (IsOpen())
+        Close();
+    m_fd = other.m_fd;
+    m_names = other.m_names;
+    m_owner = other.m_owner;
+    m_baseName = other.m_baseName;
+    m_disposition = other.m_disposition; // an overwrite answered for this open stays
+    m_muxCode = other.m_muxCode;
+    other.Reset(); // the files are ours now: the other's close must not touch them
 }
 
 int CMpegOutput::SetOwnerWnd(win::HWND owner)

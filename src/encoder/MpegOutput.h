@@ -37,6 +37,17 @@ public:
     int Write(const void* data, std::size_t length, std::uint32_t streamIndex);
     // The new-stream dialog: 1 when a name was chosen and the files opened under it, else 0.
     int NewOutputFile(win::HWND owner, IMultiplexerTypeSource* encoder);
+    // The new-stream dialog alone: the chosen name, or nothing when cancelled or the owner given
+    // is not a window.
+    std::optional<std::string> ChooseOutputName(win::HWND owner,
+                                                IMultiplexerTypeSource* encoder) const;
+
+    // For opening without the lock that guards this output (creating a file may ask the
+    // operator): a closed output with this one's settings, and the taking over of its files.
+    void CopySettingsFrom(const CMpegOutput& other);
+    // Takes the files and names of `other`, which is left closed; this one's default disposition
+    // stays (it may have been set meanwhile).
+    void TakeFrom(CMpegOutput& other);
 
     int SetOwnerWnd(win::HWND owner);
     void SetDefaultDisposition(int disposition) { m_defaultDisposition = disposition; }
@@ -64,9 +75,11 @@ public:
     // character; dots in folder names stay.
     static std::string CutExtension(const std::string& name);
 
+    // The encoder's multiplexer type, 0 without an encoder or when it refuses the read.
+    static std::int32_t ReadMultiplexerCode(IMultiplexerTypeSource* encoder);
+
 private:
     void Reset();
-    static std::int32_t ReadMultiplexerCode(IMultiplexerTypeSource* encoder);
     // Creates one file; -1 when it is not created (after asking / telling as needed).
     int CreateOne(const std::string& path);
 

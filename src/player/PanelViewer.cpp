@@ -352,21 +352,21 @@ void CPanelViewer::RegisterCommands()
     struct Navigation {
         res::Id id;
         bool needsEncoderWindow;
-        void (CDecoderManager::*call)();
+        void (*call)(CDecoderManager&);
     };
     const Navigation navigation[] = {
-        {ID_GOTO_START_OF_CLIP, false, &CDecoderManager::GoToStart},
-        {ID_GOTO_END_OF_CLIP, false, &CDecoderManager::GoToEnd},
-        {ID_JUMP_REVERSE, false, &CDecoderManager::JumpBackward},
-        {ID_STEP_REVERSE, false, &CDecoderManager::StepBackward},
-        {ID_JUMP_FORWARD, true, &CDecoderManager::JumpForward},
-        {ID_STEP_FORWARD, true, &CDecoderManager::StepForward},
+        {ID_GOTO_START_OF_CLIP, false, [](CDecoderManager& d) { d.GoToStart(); }},
+        {ID_GOTO_END_OF_CLIP, false, [](CDecoderManager& d) { d.GoToEnd(); }},
+        {ID_JUMP_REVERSE, false, [](CDecoderManager& d) { d.JumpBackward(); }},
+        {ID_STEP_REVERSE, false, [](CDecoderManager& d) { d.StepBackward(); }},
+        {ID_JUMP_FORWARD, true, [](CDecoderManager& d) { d.JumpForward(); }},
+        {ID_STEP_FORWARD, true, [](CDecoderManager& d) { d.StepForward(); }},
     };
     for (const Navigation& n : navigation) {
         OnCommand(n.id, [this, n, thread] {
             if (!thread() || !m_decoder || (n.needsEncoderWindow && !HasEncoderWindow()))
                 return;
-            (m_decoder->*n.call)();
+            n.call(*m_decoder);
         });
         OnUpdate(n.id, [clip](CCmdUI& ui) { ui.Enable(clip()); });
     }

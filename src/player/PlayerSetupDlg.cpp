@@ -6,11 +6,18 @@
 
 #include "platform/win/MessageBox.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <climits>
 
@@ -44,49 +51,70 @@ void Refuse(QLineEdit* edit, const std::string& text)
 CPlayerSetupDlg::CPlayerSetupDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("MPEG Player Setup"));
+    // A dialog of fixed size: it can be moved and closed, not minimised or maximised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     const DialogUnits du(font());
-    setFixedSize(du.Map(124, 146));
-
-    const auto place = [&](QWidget* w, int id, int x, int y, int width, int height) {
-        w->setGeometry(du.Map(x, y, width, height));
-        if (id != 0)
-            w->setProperty(kIdProperty, id);
-    };
-    const auto label = [&](const char* text, int x, int y, int width, int height) {
-        auto* l = new QLabel(QString::fromLatin1(text), this);
-        place(l, 0, x, y, width, height);
-        // A font wider than the one the layout was made for must not cut the text.
-        if (l->width() < l->sizeHint().width())
-            l->resize(l->sizeHint().width(), l->height());
-    };
-    const auto edit = [&](int id, int x, int y, int width, int height) {
-        place(new QLineEdit(this), id, x, y, width, height);
+    const auto tag = [](QWidget* w, int id) {
+        w->setProperty(kIdProperty, id);
+        return w;
     };
 
-    place(new QGroupBox(QStringLiteral("MPEG Decoder Name"), this), 0, 7, 7, 98, 29);
-    label("Active Movie", 27, 20, 42, 8);
-    label("Forward Step", 7, 43, 49, 8);
-    edit(IDC_FORWARD_STEP, 66, 41, 22, 13);
-    label("Frames", 93, 43, 30, 8);
-    label("Reverse Step", 7, 60, 50, 8);
-    edit(IDC_REVERSE_STEP, 66, 58, 22, 13);
-    label("Frames", 93, 62, 30, 8);
-    label("Forward Jump", 6, 77, 53, 8);
-    edit(IDC_FORWARD_JUMP, 65, 75, 23, 13);
-    label("Frames", 92, 77, 30, 8);
-    label("Reverse Jump", 6, 95, 50, 8);
-    edit(IDC_REVERSE_JUMP, 65, 92, 22, 13);
-    label("Frames", 92, 96, 30, 8);
+    auto* group = new QGroupBox(QStringLiteral("MPEG Decoder Name"), this);
+    auto* groupLayout = new QHBoxLayout(group);
+    groupLayout->addWidget(new QLabel(QStringLiteral("Active Movie"), group));
+
+    // Each value on one line: its name, its edit and "Frames", the edits in one column.
+    struct Row {
+        const char* name;
+        int id;
+    };
+    const Row rows[] = {{"Forward Step", IDC_FORWARD_STEP},
+                        {"Reverse Step", IDC_REVERSE_STEP},
+                        {"Forward Jump", IDC_FORWARD_JUMP},
+                        {"Reverse Jump", IDC_REVERSE_JUMP}};
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(du.Map(4, 0).width());
+    for (int r = 0; r < 4; ++r) {
+        grid->addWidget(new QLabel(QString::fromLatin1(rows[r].name), this), r, 0);
+        auto* edit = new QLineEdit(this);
+        tag(edit, rows[r].id);
+        // Ten digits, the largest count the dialog takes.
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) +
+                            du.Map(6, 0).width());
+        grid->addWidget(edit, r, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Frames"), this), r, 2);
+    }
+    grid->setColumnStretch(3, 1);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    place(ok, win::IDOK, 7, 111, 50, 14);
+    tag(ok, win::IDOK);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CPlayerSetupDlg::accept);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    place(cancel, win::IDCANCEL, 67, 111, 50, 14);
+    tag(cancel, win::IDCANCEL);
     connect(cancel, &QPushButton::clicked, this, &CPlayerSetupDlg::reject);
     // Help has no handler.
-    place(new QPushButton(QStringLiteral("Help"), this), IDC_HELP, 35, 129, 50, 14);
+    auto* help = new QPushButton(QStringLiteral("Help"), this);
+    tag(help, IDC_HELP);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    // Wide enough for its caption and the title bar's buttons; never resized by the operator.
+    const QSize hint = layout->sizeHint();
+    const int captionWidth =
+        QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle());
+    setFixedSize(std::max({hint.width(), du.Map(124, 0).width(), captionWidth + 120}),
+                 std::max(hint.height(), du.Map(0, 146).height()));
 }
 
 QWidget* CPlayerSetupDlg::GetDlgItem(int id) const

@@ -123,4 +123,35 @@ TEST(GuiBoxes, BoxFromAThreadTheGuiThreadIsWaitingOnIsStillShown)
     gui::RemoveBoxHandlers();
 }
 
+TEST(GuiBoxes, EveryBoxShowsTheIconItsTypeImplies)
+{
+    struct Case {
+        win::UINT type;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {win::MB_OK | win::MB_ICONERROR, QMessageBox::Critical},
+        {win::MB_OK | win::MB_ICONINFORMATION, QMessageBox::Information},
+        {win::MB_OK | win::MB_ICONWARNING, QMessageBox::Warning},
+        {win::MB_YESNO, QMessageBox::Question},
+        {win::MB_YESNOCANCEL, QMessageBox::Question},
+        {win::MB_OK, QMessageBox::Information},
+    };
+    ASSERT_TRUE(gui::InstallBoxHandlers());
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->icon();
+            box->buttons().front()->click();
+        }
+    });
+    answer.start(10);
+    for (const Case& c : cases) {
+        shown = QMessageBox::NoIcon;
+        win::MessageBox("Text", "Caption", c.type);
+        EXPECT_EQ(shown, c.icon) << "type " << c.type;
+    }
+    gui::RemoveBoxHandlers();
+}
+
 } // namespace

@@ -3,8 +3,10 @@
 #include "AppFixture.h"
 
 #include "platform/win/Profile.h"
+#include "src/app/AboutDlg.h"
 
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -71,6 +73,17 @@ TEST(RecentFileList, NewestFirstWithoutDuplicates)
     for (const char* path : {"a", "b", "c", "a", "d", "e"})
         list.Add(path);
     EXPECT_EQ(list.Entries(), (std::vector<std::string>{"e", "d", "a", "c"}));
+}
+
+TEST(AboutDlg, IsAFixedDialogWithoutMinimiseOrMaximise)
+{
+    CAboutDlg about;
+    about.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(about.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(about.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(about.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "tests/platform/board/StreamCheck.h"
 #include "src/params/ApplyToEncoder.h"
 #include "src/params/DefaultRecord.h"
+#include "src/params/DefaultTimeCodeMode.h"
 #include "src/params/EclRecord.h"
 #include "src/params/RecordText.h"
 
 #include <QJsonArray>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdlib>
@@ -239,6 +241,61 @@ TEST_F(BoardEncoderTest, ADriverErrorAbortsTheEncode)
     EXPECT_TRUE(reports.WaitForState("STOPPED"));
     const auto shown = Shown();
     EXPECT_NE(std::find(shown.begin(), shown.end(), "ABORTING"), shown.end());
+}
+
+// What ffmpeg says when it decodes the whole file: nothing, for a sound stream.
+std::string DecodeComplaints(const std::string& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                  QString::fromStdString(path), QStringLiteral("-f"), QStringLiteral("null"),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(600000))
+        return "ffmpeg did not finish";
+    std::string out = ffmpeg.readAll().toStdString();
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        out += "ffmpeg exit code " + std::to_string(ffmpeg.exitCode());
+    return out;
+}
+
+TEST_F(BoardEncoderTest, AMinuteOfProgramStreamIsRecordedWhole)
+{
+    const int previousMode = GetDefaultTimeCodeMode();
+    SetDefaultTimeCodeMode(TIMECODE_MODE_25); // the time codes count PAL frames
+    OpenBoard();
+    encoder.SetMultiplexerType(0);
+    encoder.SetMpegType(1);
+    encoder.SetVideoFormat(2);
+    encoder.SetMpeg2HorizontalResolution(720);
+    encoder.SetVideoBitrate(6000000);
+    encoder.SetVbvSize(1835008);
+    encoder.SetVbvInitial(1835008);
+    encoder.SetAudioSampleRate(48000);
+    ASSERT_EQ(encoder.OpenOutput(Path("Minute")), 0);
+    RecordFor(60 * 25);
+    StopAndWait();
+    // The time code of the last frame, the first being 00:00:00:00.
+    const int recorded = LastTimecode() + 1;
+    SetDefaultTimeCodeMode(previousMode);
+
+    const std::string file = Path("Minute.mpg");
+    EXPECT_EQ(CompareWithLog(log, {file}), "");
+    const QJsonObject probe = Probe(file, true);
+    EXPECT_EQ(probe["format"].toObject()["format_name"].toString(), QStringLiteral("mpeg"));
+    QJsonObject video;
+    for (const auto& st : probe["streams"].toArray())
+        if (st.toObject()["codec_type"].toString() == QStringLiteral("video"))
+            video = st.toObject();
+    ASSERT_FALSE(video.isEmpty());
+    EXPECT_EQ(video["codec_name"].toString(), QStringLiteral("mpeg2video"));
+    const int frames = video["nb_read_frames"].toString().toInt();
+    EXPECT_GE(frames, 60 * 25);
+    EXPECT_EQ(frames, recorded);
+    const double duration = probe["format"].toObject()["duration"].toString().toDouble();
+    EXPECT_NEAR(duration, recorded / 25.0, 0.1);
+    EXPECT_EQ(DecodeComplaints(file), "");
 }
 
 } // namespace

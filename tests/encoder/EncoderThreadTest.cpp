@@ -3,6 +3,7 @@
 // window's report.
 
 #include "EncoderHarness.h"
+#include "FakeDriver.h"
 
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderThread.h"
@@ -11,8 +12,13 @@
 #include "src/params/DefaultRecord.h"
 #include "src/params/EclRecord.h"
 #include "src/params/RecordText.h"
+#include "tests/platform/board/StreamCheck.h"
 
+#include <QJsonArray>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -88,6 +94,7 @@ protected:
         fs::current_path(dir); // the output files go to the working folder
         unsetenv("KIVOSTREAM_REGISTRY");
         setenv("KIVBOARD_UNPACED", "1", 1);
+        setenv("KIVBOARD_LOG", (dir / "delivered.log").c_str(), 1);
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");
         ClearEclBatchActive();
@@ -101,6 +108,7 @@ protected:
         thread.reset();
         SetCueSettleWait(oldSettle);
         ClearEclBatchActive();
+        unsetenv("KIVBOARD_LOG");
         fs::current_path(previous);
         fs::remove_all(dir);
     }
@@ -120,6 +128,21 @@ protected:
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
     }
     int Count(win::UINT message) const { return static_cast<int>(reports.Of(message).size()); }
+    // The recording in the working folder: every byte the board delivered, in a system stream
+    // with its video and audio (the default record's form).
+    void ExpectTheRecordingWhole() const
+    {
+        const std::string file = (dir / "Stream.mpg").string();
+        EXPECT_EQ(CompareWithLog((dir / "delivered.log").string(), {file}), "");
+        const QJsonObject probe = Probe(file);
+        EXPECT_EQ(probe["format"].toObject()["format_name"].toString(), QStringLiteral("mpeg"));
+        QStringList kinds;
+        for (const auto& st : probe["streams"].toArray())
+            kinds << st.toObject()["codec_type"].toString();
+        EXPECT_EQ(kinds.size(), 2) << kinds.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(kinds.contains(QStringLiteral("video")));
+        EXPECT_TRUE(kinds.contains(QStringLiteral("audio")));
+    }
     bool WaitForEncoderState(bool (CEncoder::*predicate)() const)
     {
         return reports.WaitFor([&] { return (thread->Encoder().*predicate)(); });
@@ -171,7 +194,7 @@ TEST_F(EncoderThreadTest, ManualStartAppliesTheRecordRecordsAndStops)
     ASSERT_TRUE(reports.WaitFor([&] { return Count(WM_ENCODING_STOPPED) == 1; }));
     EXPECT_FALSE(IsEncodingActive());
     EXPECT_FALSE(thread->IsBusy());
-    EXPECT_GT(fs::file_size(dir / "Stream.mpg"), 0u);
+    ExpectTheRecordingWhole();
 }
 
 TEST_F(EncoderThreadTest, PausedManualEncodeResumesWithoutApplyingAgain)
@@ -217,6 +240,48 @@ TEST_F(EncoderThreadTest, RefusedStartsLeaveTheFlagClear)
         EXPECT_EQ(Count(WM_ENCODING_STARTED), 0);
         thread->SetEclTable(&table);
     }
+}
+
+// A record that sends nothing to the driver starts no encode, so the flag that locks the
+// parameter pages goes again.
+TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
+{
+    FakeDriver fake;
+    const fs::path ini = dir / "registry.ini";
+    std::ofstream(ini) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velquor\\Tavorinex]\nLocation="
+                       << FakeDriver::ModulePath() << "\n";
+    setenv("KIVOSTREAM_REGISTRY", ini.c_str(), 1);
+    Start();
+    const auto sent = [&](const char* call) {
+        const auto log = fake.Log();
+        return std::count(log.begin(), log.end(), call);
+    };
+    thread->StartEncode(ENCTYPE_MANUAL);
+    ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 2") == 1; }));
+    const auto stops = sent("CONTROL 6"); // the open sequence sends one too
+    thread->PostStop();
+    ASSERT_TRUE(reports.WaitFor([&] { return sent("CONTROL 6") == stops + 1; }));
+    // The driver's stopped notification has not come: that recording's stop is still due.
+
+    struct Case {
+        const char* name;
+        std::uint16_t driverState;
+    } cases[] = {{"the driver flushing", ENC_DRIVER_FLUSHING},
+                 {"a stop still due", ENC_DRIVER_STOPPED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.SetState(c.driverState);
+        thread->StartEncode(ENCTYPE_MANUAL);
+        EXPECT_TRUE(reports.WaitFor([] { return !IsEncodingActive(); }, 10000))
+            << [&] {
+                   std::string calls;
+                   for (const auto& call : fake.Log())
+                       calls += call + "; ";
+                   return calls;
+               }();
+        EXPECT_EQ(sent("CONTROL 2"), 1);
+    }
+    unsetenv("KIVOSTREAM_REGISTRY");
 }
 
 TEST_F(EncoderThreadTest, EclStartKeepsItsOwnBoundedCopyAndIsRefusedWithoutAnEngine)
@@ -303,9 +368,12 @@ TEST_F(EncoderThreadTest, EndsInEveryStage)
     Start();
     thread->StartEncode(ENCTYPE_MANUAL);
     ASSERT_TRUE(reports.WaitForState("RECORDING"));
+    // Ended once the recording holds something, so there is a recording to close.
+    const fs::path log = dir / "delivered.log";
+    ASSERT_TRUE(reports.WaitFor([&] { return fs::exists(log) && fs::file_size(log) > 0; }));
     EXPECT_TRUE(thread->EndThread());
     EXPECT_TRUE(thread->isFinished());
-    EXPECT_GT(fs::file_size(dir / "Stream.mpg"), 0u);
+    ExpectTheRecordingWhole();
 }
 
 } // namespace

@@ -3,8 +3,13 @@
 
 #include "FakeEncoderFixture.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -518,6 +523,124 @@ TEST_F(FakeEncoderTest, TheDriversCallBackIsAnsweredAtOnceWithTheWholeInstance)
     ASSERT_TRUE(win::PostMessage(fake.NotifyWindow(), ENC_NOTIFY_CALL_BACK));
     ASSERT_TRUE(reports.WaitFor([&] { return !fake.Calls(ENC_DRV_CALL_BACK).empty(); }));
     EXPECT_EQ(fake.Calls(ENC_DRV_CALL_BACK)[0].p1, 0x12345);
+}
+
+// After a driver error the stopped notification of the aborted recording may still come: before
+// the next recording's files are opened, after they are, or after its record was accepted.
+class LateStopped : public FakeEncoderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateStopped, LeavesTheNextRecordingsFilesAlone)
+{
+    const int arrivesAfter = GetParam(); // 0 the error, 1 the next open, 2 the next record
+    OpenQuiet();
+    ASSERT_EQ(encoder.OpenOutput(Path("First")), 0);
+    ASSERT_EQ(encoder.Record(), 0);
+    host->Run([&] { encoder.OnDriverError(-12); });
+    const auto late = [&](int step) {
+        if (step == arrivesAfter)
+            host->Run([&] { encoder.OnDriverStateNotify(ENC_TRANSPORT_STOPPED); });
+    };
+    late(0);
+    ASSERT_EQ(encoder.OpenOutput(Path("Second")), 0);
+    late(1);
+    EXPECT_TRUE(fs::exists(Path("Second.mpg")));
+    ASSERT_EQ(encoder.Record(), 0);
+    fake.QueueBuffer(0, Bytes("one "));
+    host->Run([&] { encoder.OnDriverDataReady(); });
+    late(2);
+    EXPECT_FALSE(encoder.IsStopped());
+    EXPECT_EQ(encoder.GetStateText(), Padded("RECORDING"));
+    fake.QueueBuffer(0, Bytes("two"));
+    host->Run([&] { encoder.OnDriverDataReady(); });
+    ASSERT_EQ(encoder.Stop(), 0);
+    host->Run([&] { encoder.OnDriverStateNotify(ENC_TRANSPORT_STOPPED); });
+    EXPECT_TRUE(encoder.IsStopped());
+    EXPECT_EQ(ReadFile(Path("Second.mpg")), Bytes("one two"));
+}
+
+std::string ArrivalName(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const names[] = {"AfterTheError", "AfterTheNextOpen", "AfterTheNextRecord"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, LateStopped, ::testing::Values(0, 1, 2), ArrivalName);
+
+TEST_F(FakeEncoderTest, AFailedCloseIsReportedToTheOperator)
+{
+    OpenQuiet();
+    ASSERT_EQ(encoder.OpenOutput(Path("Lost")), 0);
+    ASSERT_EQ(encoder.Record(), 0);
+    fake.QueueBuffer(0, Bytes("data"));
+    host->Run([&] { encoder.OnDriverDataReady(); });
+    // The file's descriptor goes behind the output's back, so its close fails.
+    const fs::path target = fs::canonical(Path("Lost.mpg"));
+    int descriptor = -1;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == target)
+            descriptor = std::stoi(entry.path().filename().string());
+    }
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::close(descriptor), 0);
+    ASSERT_EQ(encoder.Stop(), 0);
+    host->Run([&] { encoder.OnDriverStateNotify(ENC_TRANSPORT_STOPPED); });
+    const auto shown = boxes.Boxes();
+    const bool told = std::any_of(shown.begin(), shown.end(), [](const win::BoxRequest& b) {
+        return b.caption == "Output Error" && b.text == "Output device not accepting data!";
+    });
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(encoder.IsStopped());
+}
+
+// Runs `call` on another thread, as a user-interface thread serving its timer while a box is up
+// would; true when it finished (it waits for nothing the box holds).
+bool Reachable(std::function<void()> call, std::vector<std::future<void>>& pending)
+{
+    pending.push_back(std::async(std::launch::async, std::move(call)));
+    return pending.back().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+TEST_F(FakeEncoderTest, TheFileQuestionsAndTheDialogAreShownWithTheOutputUnlocked)
+{
+    OpenQuiet();
+    std::vector<std::future<void>> pending;
+    std::vector<std::string> shown;
+    const auto note = [&](const std::string& what) {
+        const bool free = Reachable([&] { encoder.PostFileName(); }, pending);
+        shown.push_back(what + (free ? "" : " (locked)"));
+    };
+    const auto previousBox = win::SetBoxHandler([&](const win::BoxRequest& r) {
+        if (r.kind == win::BoxRequest::Kind::Box)
+            note(r.caption);
+        return win::IDYES;
+    });
+    const auto previousDialog = win::SetFileDialogHandler([&](const win::FileDialogRequest& r) {
+        note(r.title);
+        return std::optional<std::string>(Path("Taken.mpg"));
+    });
+    const auto existing = [&] { std::ofstream(Path("Taken.mpg")) << "old"; };
+
+    existing();
+    EXPECT_EQ(encoder.OpenOutput(Path("Taken")), 0);
+    encoder.CloseOutput();
+    existing();
+    host->Run([&] { EXPECT_EQ(encoder.OnNewOutputStream(0), 1); });
+    encoder.CloseOutput();
+    existing();
+    EXPECT_EQ(encoder.EnsureOutputOpen(), 1);
+    encoder.CloseOutput();
+    existing();
+    ASSERT_EQ(encoder.Record(), 0); // from STOPPED: opens the files itself
+    ASSERT_EQ(encoder.Stop(), 0);
+    host->Run([&] { encoder.OnDriverStateNotify(ENC_TRANSPORT_STOPPED); });
+
+    win::SetBoxHandler(previousBox);
+    win::SetFileDialogHandler(previousDialog);
+    pending.clear();
+    EXPECT_EQ(shown, (std::vector<std::string>{"File Already Exists", "MPEG Output Save File",
+                                               "File Already Exists", "File Already Exists",
+                                               "File Already Exists"}));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBoundMs = 20000;
+// Generous: the sanitizers slow the real-time board and the decoder several times over.
+constexpr int kBoundMs = 60000;
 
 bool WaitFor(const std::function<bool()>& done, int boundMs = kBoundMs)
 {
@@ -56,6 +58,7 @@ protected:
         qunsetenv("KIVBOARD_UNPACED");    // real time, as an operator records
         qunsetenv("KIVBOARD_REFUSE");
         qunsetenv("KIVBOARD_ERROR_AFTER");
+        qputenv("KIVBOARD_LOG", Log().c_str()); // every buffer the board delivers
         ClearEclBatchActive();
         RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
         app = std::make_unique<CKivApp>(QStringList{QStringLiteral("kivostream")});
@@ -76,6 +79,7 @@ protected:
         RegisterPanel(PanelKind::Viewer, {});
         QDir::setCurrent(previous);
         qunsetenv("KIVOSTREAM_CONFIG_DIR");
+        qunsetenv("KIVBOARD_LOG");
     }
 
     bool Enabled(res::Id id) { return frame->Router().Query(id).IsEnabled(); }
@@ -88,6 +92,7 @@ protected:
     }
     std::string Status() const { return viewer->StatusDisplay().GetText(); }
     std::string Output() const { return (fs::path(dir.path().toStdString()) / "Stream.mpg").string(); }
+    std::string Log() const { return (fs::path(dir.path().toStdString()) / "delivered.log").string(); }
     static void Save(QWidget* widget, const char* name)
     {
         QDir().mkpath(QStringLiteral(KIV_SCREENSHOT_DIR));
@@ -143,7 +148,9 @@ TEST_F(RecordRoadTest, RecordStopThenPlayTheFile)
     EXPECT_NE(viewer->EncoderThread(), nullptr);
     Save(frame, "main_window_recording.png");
 
-    QTest::qWait(3000);
+    // Three seconds of the board's time code, however fast this machine runs.
+    ASSERT_TRUE(WaitFor([&] { return viewer->ElapsedDisplay().GetText() >= "00:00:03:00"; }))
+        << viewer->ElapsedDisplay().GetText();
     ASSERT_TRUE(Command(res::ID_STOP));
     ASSERT_TRUE(WaitFor([&] { return thread->IsEncoderStopped(); }));
     EXPECT_FALSE(IsEncodingActive());
@@ -157,7 +164,8 @@ TEST_F(RecordRoadTest, RecordStopThenPlayTheFile)
         kinds << s.toObject()["codec_type"].toString();
     EXPECT_TRUE(kinds.contains(QStringLiteral("video"))) << kinds.join(',').toStdString();
     EXPECT_TRUE(kinds.contains(QStringLiteral("audio"))) << kinds.join(',').toStdString();
-    EXPECT_GE(probe["format"].toObject()["duration"].toString().toDouble(), 2.0);
+    EXPECT_GE(probe["format"].toObject()["duration"].toString().toDouble(), 3.0);
+    EXPECT_EQ(CompareWithLog(Log(), {Output()}), "");
 
     // Open and Play the file: the position advances on the Elapsed display and the slider.
     boxes.QueueFile(Output());
@@ -196,6 +204,28 @@ TEST_F(RecordRoadTest, RecordStopThenPlayTheFile)
     frame->close();
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(viewer->EncoderThread(), nullptr); // ended and deleted by the panel's close
+}
+
+TEST_F(RecordRoadTest, ExitWithTheMonitorShowingEndsTheProgram)
+{
+    boxes.QueueFile(fixtures::Path(fixtures::Mpeg::System));
+    ASSERT_TRUE(Command(res::ID_PLAYER_OPEN));
+    ASSERT_TRUE(Command(res::ID_PLAY_DECODER));
+    ASSERT_TRUE(WaitFor([] {
+        const QWidget* monitor = decoder::MonitorWindow();
+        return monitor && monitor->isVisible();
+    }));
+
+    // E&CL > Exit chosen inside the running message loop, as an operator chooses it.
+    QTimer::singleShot(0, frame, [&] { Command(res::ID_APP_EXIT); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(kBoundMs);
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 0) << "the message loop went on after Exit";
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(viewer->EncoderThread(), nullptr);
 }
 
 } // namespace

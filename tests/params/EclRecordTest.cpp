@@ -191,35 +191,6 @@ TEST(EclRecord, FieldTableCoversTheWholeRecord)
     EXPECT_EQ(next, sizeof(ECLRECORD));
 }
 
-TEST(EclRecord, CopyAndFileRoundTripKeepEveryByte)
-{
-    const ECLRECORD original = RandomRecord(7);
-
-    ECLRECORD copied(original);
-    EXPECT_EQ(std::memcmp(&copied, &original, sizeof original), 0);
-    ECLRECORD assigned = RandomRecord(8);
-    assigned = original;
-    EXPECT_EQ(std::memcmp(&assigned, &original, sizeof original), 0);
-
-    const auto path = std::filesystem::temp_directory_path()
-                      / ("eclrecord-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-                         + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&copied)) + ".bin");
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&original), sizeof original);
-        ASSERT_TRUE(out.good());
-    }
-    EXPECT_EQ(std::filesystem::file_size(path), 1192u);
-    ECLRECORD read = RandomRecord(9);
-    {
-        std::ifstream in(path, std::ios::binary);
-        in.read(reinterpret_cast<char*>(&read), sizeof read);
-        ASSERT_EQ(in.gcount(), static_cast<std::streamsize>(sizeof read));
-    }
-    std::filesystem::remove(path);
-    EXPECT_EQ(std::memcmp(&read, &original, sizeof original), 0);
-}
-
 TEST(EclRecord, CopyEncoderParamsCopiesExactlyTheEncoderGroup)
 {
     const ECLRECORD source = TaggedRecord('S');

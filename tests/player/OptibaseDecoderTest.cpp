@@ -130,11 +130,20 @@ TEST_F(OptibaseDecoderTest, OpensAgainAfterClose)
     EXPECT_TRUE(boxes.Boxes().empty()) << Captions(boxes).front();
 }
 
-TEST_F(OptibaseDecoderTest, AFailedPositionQueryIsReportedOnce)
+TEST_F(OptibaseDecoderTest, AStopIsNoErrorAndAFailedPositionQueryIsReportedOnce)
 {
     ASSERT_TRUE(decoder.Open(fixtures::Path(Mpeg::System)));
-    decoder.Stop(); // the board has no stream now, so the position query fails
     CTimeCode at;
+    decoder.Play();
+    ASSERT_TRUE(WaitUntil([&] { return decoder.GetPosition(at) >= 1; }));
+    // The frame timer goes on asking after an ordinary Stop: the stopped board is at its start.
+    decoder.Stop();
+    for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(decoder.GetPosition(at), 0);
+    ShowReports(decoder);
+    EXPECT_TRUE(boxes.Boxes().empty()) << Captions(boxes).front();
+
+    // A board that has gone answers no position: one box, however often the timer asks.
+    decoder.Close();
     for (int tick = 0; tick < 5; ++tick) EXPECT_EQ(decoder.GetPosition(at), 0);
     ShowReports(decoder);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -142,9 +151,10 @@ TEST_F(OptibaseDecoderTest, AFailedPositionQueryIsReportedOnce)
     EXPECT_EQ(boxes.Boxes()[0].type, win::MB_ICONERROR);
 
     // Once it works again, the next failure is reported again.
+    ASSERT_TRUE(decoder.Open(fixtures::Path(Mpeg::System)));
     decoder.Play();
     ASSERT_TRUE(WaitUntil([&] { return decoder.GetPosition(at) >= 1; }));
-    decoder.Stop();
+    decoder.Close();
     decoder.GetPosition(at);
     decoder.GetPosition(at);
     ShowReports(decoder);
@@ -257,8 +267,8 @@ TEST_F(OptibaseDecoderTest, ALivePreviewLeavesAFileBeingPlayedAlone)
     EXPECT_EQ(decoder.GetStreamType(), RTD_STREAM_SYSTEM);
     const char junk[64] = {};
     decoder.PlayBuffer(junk, sizeof junk);
-    const int before = decoder.GetPosition(at);
-    EXPECT_TRUE(WaitUntil([&] { return decoder.GetPosition(at) > before; }));
+    // The file plays on to its last picture, however slowly this machine decodes.
+    EXPECT_TRUE(WaitUntil([&] { return decoder.GetPosition(at) == 59; }, 120000));
     ShowReports(decoder);
     EXPECT_TRUE(boxes.Boxes().empty()) << Captions(boxes).front();
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win/ScriptedBoxes.h"
 #include "platform/win/Window.h"
+#include "src/res/Strings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -158,6 +159,43 @@ TEST_F(PanelViewerTest, InitialUpdateRunsItsSetUpOnce)
     EXPECT_EQ(modes->currentIndex(), 1);
     EXPECT_EQ(panel.ElapsedDisplay().GetText(), "00:00:00:00");
     EXPECT_EQ(panel.PositionSlider()->geometry(), QRect(220, 100, 450, 25));
+}
+
+TEST_F(PanelViewerTest, CommandsCarryTheirPromptsAndTooltips)
+{
+    struct Case {
+        res::Id id;
+        const char* prompt;
+        const char* tooltip;
+    } cases[] = {
+        {32797, "Open a file for playing", "Open a file for playing"},
+        {32798, "Close the current player file", "Close the current player file"},
+        {32799, "Setup the player", "Setup the player"},
+        {32801, "Detach the viewer from the panel", "Detach the viewer from the panel"},
+        {32803, "New Recorded output file.", "New Recorded output file."},
+        {32805, "Enable preview during encoding", "Enable preview during encoding"},
+        {32806, "Enable file output during encoding", "Enable file output during encoding"},
+        {32804, "Encoder Setup", "Encoder Setup"},
+        {32839, "Start Recording", "Record"},
+        {32834, "Play Decoder", "Play Decoder"},
+        {32833, "Pause Decoder", "Pause"},
+        {32832, "Stop Decoder", "Stop"},
+        {32859, "Goto Start Of Clip", "Goto Start Of Clip"},
+        {32836, "Goto End Of Clip", "Goto End Of Clip"},
+        {32831, "Jump Reverse", "Jump Reverse"},
+        {32857, "Step Reverse", "Step Reverse"},
+        {32835, "Jump Jump", "Jump Forward"},
+        {32858, "Step Forward", "Step Forward"},
+        {32840, "Capture frame", "Capture frame"},
+        {32841, "Load Bitmap", "Load Bitmap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto text = res::LoadString(c.id);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->substr(0, text->find('\n')), c.prompt);
+        EXPECT_EQ(panel.ToolTipText(c.id).value_or(QString()).toStdString(), c.tooltip);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,7 +51,10 @@ TEST(PlayerSetupDlg, ShowsThePanelValuesInTheirEdits)
     EXPECT_EQ(Edit(dlg, D::IDC_FORWARD_STEP)->text(), QStringLiteral("1"));
     EXPECT_EQ(Edit(dlg, D::IDC_REVERSE_JUMP)->text(), QStringLiteral("30"));
     EXPECT_EQ(Edit(dlg, D::IDC_REVERSE_STEP)->text(), QStringLiteral("1"));
-    EXPECT_EQ(dlg.size(), DialogUnits(dlg.font()).Map(124, 146));
+    // At least the size of its template; wider where its caption needs it.
+    const QSize templateSize = DialogUnits(dlg.font()).Map(124, 146);
+    EXPECT_GE(dlg.width(), templateSize.width());
+    EXPECT_GE(dlg.height(), templateSize.height());
 }
 
 TEST(PlayerSetupDlg, OkTakesTheEditedValues)
@@ -124,6 +128,46 @@ void Save(QWidget& widget, const QString& name)
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     ASSERT_TRUE(widget.grab().save(path)) << path.toStdString();
     EXPECT_EQ(QImage(path).size(), widget.size());
+}
+
+TEST(PlayerSetupDlg, LaysItsValuesOutInLinesUnderAWholeCaption)
+{
+    CPlayerSetupDlg dlg;
+    ShowWithPanelValues(dlg);
+    QCoreApplication::processEvents();
+    // No minimise or maximise on a dialog of fixed size.
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+    EXPECT_GT(dlg.width(), dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()));
+
+    // Each edit on the line of its name and its "Frames", the edits in one column.
+    const struct {
+        int id;
+        const char* name;
+    } rows[] = {{D::IDC_FORWARD_STEP, "Forward Step"}, {D::IDC_REVERSE_STEP, "Reverse Step"},
+                {D::IDC_FORWARD_JUMP, "Forward Jump"}, {D::IDC_REVERSE_JUMP, "Reverse Jump"}};
+    const auto labels = dlg.findChildren<QLabel*>();
+    const auto centreOf = [](const QWidget* w) { return w->geometry().center().y(); };
+    int left = -1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QLineEdit* edit = Edit(dlg, row.id);
+        ASSERT_NE(edit, nullptr);
+        if (left < 0)
+            left = edit->x();
+        EXPECT_EQ(edit->x(), left);
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("2147483647")));
+        int onLine = 0;
+        for (const QLabel* l : labels) {
+            if (std::abs(centreOf(l) - centreOf(edit)) > 2)
+                continue;
+            ++onLine;
+            EXPECT_TRUE(l->text() == QLatin1String(row.name) || l->text() == QLatin1String("Frames"));
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        }
+        EXPECT_EQ(onLine, 2);
+    }
 }
 
 TEST(PlayerScreenshots, SetupDialogAndDetachedViewer)

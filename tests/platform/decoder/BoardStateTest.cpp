@@ -75,7 +75,11 @@ TEST_F(BoardState, CallsThatDoNotFitTheStateFailWithTheirCode)
         {"buffers on a board for files", fileBoard,
          [] { return rtdPlayBuf(0, "x", 1); }, RTD_ERR_STATE},
         {"pause with nothing open", fileBoard, [] { return rtdPause(0); }, RTD_ERR_STATE},
-        {"position with nothing open", fileBoard,
+        {"file position of a board playing buffers",
+         [] {
+             SetUpBoard(0, RTD_STD_NTSC, RTD_STREAM_SYSTEM);
+             rtdPlay(0, RTD_POS_CURRENT, RTD_POS_END, 3);
+         },
          [&] { return rtdGetParams(RTD_BOARD0, RTD_BRD_POSITION_TIME, &value); }, RTD_ERR_STATE},
         {"missing file", fileBoard, [] { return rtdOpen(0, "/nonexistent/clip.mpg", 0); },
          RTD_ERR_FILE},

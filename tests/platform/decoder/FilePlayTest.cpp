@@ -85,8 +85,10 @@ TEST_F(FilePlay, StopClosesTheStreamAndAPlayBeforeTheNextOpenStartsIt)
     ASSERT_TRUE(WaitUntil([] { return Position() >= 5; }));
 
     ASSERT_EQ(rtdSetParams(RTD_BOARD0, RTD_BRD_STOP, 0), RTD_OK);
-    std::int32_t value = 0;
-    EXPECT_EQ(rtdGetParams(RTD_BOARD0, RTD_BRD_POSITION_TIME, &value), RTD_ERR_STATE);
+    // A stopped board stands at the start: the position query is no error.
+    std::int32_t value = -1;
+    EXPECT_EQ(rtdGetParams(RTD_BOARD0, RTD_BRD_POSITION_TIME, &value), RTD_OK);
+    EXPECT_EQ(value, 0);
 
     ASSERT_EQ(rtdPlay(0, RTD_POS_CURRENT, RTD_POS_END, 3), RTD_OK);
     ASSERT_EQ(rtdOpen(0, path.c_str(), 0), RTD_OK);

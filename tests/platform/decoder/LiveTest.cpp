@@ -6,6 +6,10 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace {
@@ -90,6 +94,63 @@ TEST_F(Live, BuffersNeedALivePlay)
     EXPECT_EQ(rtdPlayBuf(0, nullptr, 1), RTD_ERR_PARAM);
     ASSERT_EQ(rtdSetParams(RTD_BOARD0, RTD_BRD_STOP, 0), RTD_OK);
     EXPECT_EQ(rtdPlayBuf(0, &byte, 1), RTD_ERR_STATE);
+}
+
+// Standard error taken into a file while it lives.
+class CapturedStderr {
+public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        std::FILE* f = std::tmpfile();
+        m_file = ::dup(::fileno(f));
+        std::fclose(f);
+        ::dup2(m_file, 2);
+    }
+    ~CapturedStderr() { Restore(); }
+    std::string Restore()
+    {
+        if (m_saved < 0)
+            return m_text;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+        char chunk[4096];
+        ::lseek(m_file, 0, SEEK_SET);
+        for (ssize_t n; (n = ::read(m_file, chunk, sizeof chunk)) > 0;)
+            m_text.append(chunk, static_cast<std::size_t>(n));
+        ::close(m_file);
+        return m_text;
+    }
+
+private:
+    int m_saved = -1, m_file = -1;
+    std::string m_text;
+};
+
+TEST_F(Live, AStreamJoinedBetweenPicturesShowsPicturesAndPrintsNothing)
+{
+    for (const Mpeg kind : {Mpeg::System, Mpeg::Program, Mpeg::Transport}) {
+        const bool transport = kind == Mpeg::Transport;
+        SetUpBoard(0, kind == Mpeg::Program ? RTD_STD_PAL : RTD_STD_NTSC,
+                   transport ? RTD_STREAM_TRANSPORT : RTD_STREAM_SYSTEM, transport ? 0x1E1 : 0xE0,
+                   transport ? 0x1C1 : 0xC0);
+        decoder::ResetMonitorStats();
+        CapturedStderr captured;
+        ASSERT_EQ(rtdPlay(0, RTD_POS_CURRENT, RTD_POS_END, 3), RTD_OK) << LastError();
+        // A preview switched on during an encode starts in the middle of the stream.
+        const QByteArray data = Contents(kind);
+        for (qsizetype at = data.size() / 4; at < data.size(); at += 3001) {
+            const auto n = static_cast<std::int32_t>(std::min<qsizetype>(3001, data.size() - at));
+            ASSERT_EQ(rtdPlayBuf(0, data.constData() + at, n), RTD_OK);
+        }
+        EXPECT_TRUE(WaitUntil([] { return decoder::GetMonitorStats().picturesDecoded > 0; }))
+            << "no picture";
+        rtdFreeSystem();
+        EXPECT_EQ(captured.Restore(), "");
+    }
 }
 
 } // namespace
