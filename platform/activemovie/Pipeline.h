@@ -1,0 +1,101 @@
+#pragma once
+// One file's GStreamer pipeline behind the graph's interfaces: a playbin whose renderers are the
+// graph's named filters. Internal to the media filter graph.
+//
+// Once rendered the pipeline is kept prerolled: stopped and paused differ only in the state the
+// media control reports, so a stopped graph still seeks and still has a picture to grab. Every
+// wait for a state change is bounded by the caller's time-out and ends early on a pipeline error.
+//
+// The control calls are made by one caller at a time (the player is serialised by the decoder
+// switch); the streaming threads reach only the bus handler and the renderers.
+
+#include "platform/activemovie/AmTypes.h"
+
+#include <gst/gst.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace am::detail {
+
+class VideoSink;
+
+class Pipeline {
+public:
+    // nullptr with the reason in *hr when GStreamer or its elements are missing.
+    static std::shared_ptr<Pipeline> Create(HRESULT* hr);
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    HRESULT RenderFile(const std::string& path);
+    bool Rendered() const { return m_rendered; }
+    bool HasVideo() const { return m_rendered && m_hasVideo; }
+    bool HasAudio() const { return m_rendered && m_hasAudio; }
+    HRESULT RemoveRenderer(bool video);
+
+    HRESULT Run();
+    HRESULT Pause();
+    HRESULT Stop();
+    HRESULT GetState(DWORD timeoutMs, FilterState* state);
+
+    HRESULT Duration(double* seconds);
+    HRESULT Position(double* seconds);
+    HRESULT SetPosition(double seconds);
+
+    HRESULT AvgTimePerFrame(double* seconds) const;
+    HRESULT SourceSize(int* width, int* height) const;
+    HRESULT CurrentImage(std::int32_t* size, std::uint8_t* image) const;
+
+    HRESULT SetVolume(std::int32_t volume);
+    HRESULT GetVolume(std::int32_t* volume) const;
+    HRESULT SetBalance(std::int32_t balance);
+    HRESULT GetBalance(std::int32_t* balance) const;
+
+    // The next EC_* event, waiting at most timeoutMs; E_ABORT when none came.
+    HRESULT GetEvent(std::int32_t* code, DWORD timeoutMs);
+
+    const std::shared_ptr<VideoSink>& Video() const { return m_video; }
+
+    // How long a render may take to preroll; KIVOSTREAM_GRAPH_WAIT_MS overrides it.
+    static DWORD RenderWaitMs();
+
+private:
+    Pipeline() = default;
+    static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    // Waits for the pipeline to settle: S_OK, VFW_S_STATE_INTERMEDIATE when the time ran out,
+    // E_FAIL on a failed change or an error.
+    HRESULT Settle(DWORD timeoutMs);
+    HRESULT Preroll();
+    bool ErrorSeen() const;
+    // For files whose duration the demultiplexer cannot tell (elementary streams): the file is
+    // parsed once, without decoding, to its end. -1 when that fails.
+    static double ScanDuration(const std::string& path);
+
+    GstElement* m_playbin = nullptr;
+    GstElement* m_audioBin = nullptr;
+    GstElement* m_volume = nullptr;
+    GstElement* m_panorama = nullptr;
+    std::shared_ptr<VideoSink> m_video;
+
+    bool m_rendered = false;
+    bool m_hasVideo = false;
+    bool m_hasAudio = false;
+    FilterState m_state = State_Stopped;
+    // Stream times start where the file's first picture is stamped; positions count from there.
+    gint64 m_startNs = 0;
+    double m_scannedDuration = -1;
+    std::int32_t m_volumeValue = 0;
+    std::int32_t m_balanceValue = 0;
+
+    mutable std::mutex m_mutex; // what the bus handler writes
+    std::condition_variable m_eventReady;
+    bool m_error = false;
+    std::deque<std::int32_t> m_events;
+};
+
+} // namespace am::detail
