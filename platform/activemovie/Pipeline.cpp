@@ -53,6 +53,21 @@ GstElement* MakeNullRenderer()
     return sink;
 }
 
+bool Contains(GstElement* bin, const char* factoryName)
+{
+    bool found = false;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+        found = f && g_strcmp0(GST_OBJECT_NAME(f), factoryName) == 0;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
 } // namespace
 
 DWORD Pipeline::RenderWaitMs()
@@ -211,11 +226,14 @@ HRESULT Pipeline::RenderFile(const std::string& path)
     }
     m_hasVideo = videos > 0;
     m_hasAudio = audios > 0;
+    m_leadSeeks = Contains(m_playbin, "mpegpsdemux");
     gint64 start = 0;
     m_startNs = gst_element_query_position(m_playbin, GST_FORMAT_TIME, &start) && start > 0 ? start : 0;
     gint64 ns = 0;
     if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &ns) || ns <= 0)
         m_scannedDuration = ScanDuration(path);
+    else if (m_startNs > 0)
+        m_seekLimitNs = ns;
     m_rendered = true;
     m_state = State_Stopped;
     return S_OK;
@@ -305,7 +323,10 @@ HRESULT Pipeline::Position(double* seconds)
     if (!seconds) return E_POINTER;
     if (!m_rendered) return E_UNEXPECTED;
     gint64 ns = 0;
-    if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) || ns < 0) return E_FAIL;
+    // Not running, the position is the picture on show.
+    const bool shown = m_state != State_Running && HasVideo() && m_video->LatestStreamTime(&ns);
+    if (!shown && (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &ns) || ns < 0))
+        return E_FAIL;
     *seconds = static_cast<double>(std::max<gint64>(0, ns - m_startNs)) / GST_SECOND;
     return S_OK;
 }
@@ -320,11 +341,83 @@ HRESULT Pipeline::SetPosition(double seconds)
         gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
     gst_query_unref(query);
     if (!seekable) return E_NOTIMPL;
-    const gint64 ns =
+    gint64 ns =
         m_startNs + (seconds <= 0 ? 0 : static_cast<gint64>(std::llround(seconds * GST_SECOND)));
+    gint64 frameNs = 0;
+    if (!FrameTiming(&frameNs)) return Seek(ns);
+    // A picture short of the limit: a seek to the limit itself may find no picture to show.
+    const gint64 reach = m_seekLimitNs >= 0 ? m_seekLimitNs - frameNs : G_MAXINT64;
+    // Past the last picture a seek would show none: the end is the last picture.
+    double duration = 0;
+    if (Succeeded(Duration(&duration)) && duration > 0)
+        ns = std::min(ns, m_startNs + static_cast<gint64>(std::llround(duration * GST_SECOND)) - frameNs);
+    if (m_state == State_Running) return Seek(std::min(ns, reach));
+    if (!m_leadSeeks && ns <= reach) {
+        // Paused or stopped, the position is the picture on show: wait for the new one.
+        const HRESULT hr = Seek(ns);
+        if (Succeeded(hr)) Settle(RenderWaitMs());
+        return hr;
+    }
+    // Paused or stopped: aim before the picture (well before it where seeks land late), then
+    // step forward to it. The program-stream demultiplexer may deliver nothing near the end:
+    // what it could not reach is not aimed at again, the furthest picture it showed stands in.
+    const gint64 lowest = m_leadSeeks ? 0 : m_startNs;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (m_tailLimitNs >= 0) ns = std::min(ns, m_tailLimitNs);
+        if (SeekAndStep(ns, frameNs, lowest, reach)) return S_OK;
+        if (m_furthestNs <= lowest || m_tailLimitNs == m_furthestNs) break;
+        m_tailLimitNs = m_furthestNs;
+    }
+    const HRESULT hr = Seek(std::clamp<gint64>(ns, lowest, reach));
+    Settle(RenderWaitMs());
+    return hr;
+}
+
+bool Pipeline::SeekAndStep(gint64 ns, gint64 frameNs, gint64 lowest, gint64 reach)
+{
+    constexpr gint64 kLead = GST_SECOND;
+    gint64 aimed = std::clamp<gint64>(ns - (m_leadSeeks ? kLead : 0), lowest, reach);
+    gint64 shown = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (Failed(Seek(aimed))) return false;
+        if (Settle(RenderWaitMs()) != S_OK || !m_video->LatestStreamTime(&shown)) return false;
+        if (shown <= ns + frameNs / 2 || aimed == lowest || attempt == 3) break;
+        aimed = std::clamp<gint64>(aimed - (shown - ns) - kLead, lowest, reach);
+    }
+    // A flushing step shows the picture after the ones it skips, or with some demultiplexers the
+    // last one skipped: skip one short, then make up what is still missing.
+    for (int round = 0; round < 2; ++round) {
+        const gint64 missing = (ns - shown + frameNs / 2) / frameNs;
+        if (missing <= 0) break;
+        const guint64 skip = static_cast<guint64>(round == 0 && missing > 1 ? missing - 1 : missing);
+        if (!gst_element_send_event(m_playbin,
+                                    gst_event_new_step(GST_FORMAT_BUFFERS, skip, 1.0, TRUE, FALSE)))
+            return false;
+        if (Settle(RenderWaitMs()) != S_OK || !m_video->LatestStreamTime(&shown)) return false;
+    }
+    m_furthestNs = std::max(m_furthestNs, shown);
+    return true;
+}
+
+bool Pipeline::FrameTiming(gint64* frameNs) const
+{
+    int num = 0, den = 0;
+    if (!HasVideo() || Failed(m_video->Format(nullptr, nullptr, &num, &den)) || num <= 0 || den <= 0)
+        return false;
+    *frameNs = static_cast<gint64>(gst_util_uint64_scale(GST_SECOND, den, num));
+    return true;
+}
+
+HRESULT Pipeline::Seek(gint64 streamNs)
+{
+    // A flushing seek restarts the streams that an error stopped.
+    {
+        std::lock_guard lock(m_mutex);
+        m_error = false;
+    }
     const bool ok = gst_element_seek_simple(
         m_playbin, GST_FORMAT_TIME,
-        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), ns);
+        static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), streamNs);
     return ok ? S_OK : E_FAIL;
 }
 

@@ -88,6 +88,19 @@ private:
     FilterState m_state = State_Stopped;
     // Stream times start where the file's first picture is stamped; positions count from there.
     gint64 m_startNs = 0;
+    // Where a seek can reach, in stream time: the program and transport demultiplexers clamp
+    // seeks to their duration, which spans the clock references, and those start before the
+    // first picture. Later pictures are reached by stepping from there.
+    gint64 m_seekLimitNs = -1;
+    HRESULT Seek(gint64 streamNs);
+    // The program-stream demultiplexer lands a seek by the clock references, up to half a second
+    // past the picture asked for: its seeks are aimed early and stepped forward.
+    bool m_leadSeeks = false;
+    gint64 m_furthestNs = 0;   // the furthest picture an exact seek has shown
+    gint64 m_tailLimitNs = -1; // beyond this, exact seeks found nothing to show
+    // Seeks at or before the picture and steps forward to it; false when that failed.
+    bool SeekAndStep(gint64 ns, gint64 frameNs, gint64 lowest, gint64 reach);
+    bool FrameTiming(gint64* frameNs) const;
     double m_scannedDuration = -1;
     std::int32_t m_volumeValue = 0;
     std::int32_t m_balanceValue = 0;

@@ -208,6 +208,24 @@ GstSample* VideoSink::Latest() const
     return m_latest ? gst_sample_ref(m_latest) : nullptr;
 }
 
+bool VideoSink::LatestStreamTime(gint64* ns) const
+{
+    GstSample* sample = Latest();
+    if (!sample) return false;
+    bool ok = false;
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (segment && buffer && GST_BUFFER_PTS_IS_VALID(buffer) && segment->format == GST_FORMAT_TIME) {
+        const guint64 t = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (t != GST_CLOCK_TIME_NONE) {
+            *ns = static_cast<gint64>(t);
+            ok = true;
+        }
+    }
+    gst_sample_unref(sample);
+    return ok;
+}
+
 std::uint64_t VideoSink::Serial() const
 {
     std::lock_guard lock(m_mutex);

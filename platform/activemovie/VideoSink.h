@@ -40,6 +40,8 @@ public:
     // The latest picture, referenced; nullptr when none. The caller unrefs it.
     GstSample* Latest() const;
     std::uint64_t Serial() const;
+    // The stream time of the latest picture: what is on show, whatever a seek asked for.
+    bool LatestStreamTime(gint64* ns) const;
 
     // Window properties.
     struct Window {
