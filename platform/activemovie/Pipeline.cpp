@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <thread>
+
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcGraph, "kiv.activemovie")
@@ -94,7 +96,8 @@ std::shared_ptr<Pipeline> Pipeline::Create(HRESULT* hr)
     g_object_set(p->m_playbin, "flags", kPlayVideo | kPlayAudio, "video-sink", p->m_video->Bin(),
                  "audio-sink", p->m_audioBin, nullptr);
     GstBus* bus = gst_element_get_bus(p->m_playbin);
-    gst_bus_set_sync_handler(bus, &Pipeline::OnBusMessage, p.get(), nullptr);
+    gst_bus_set_sync_handler(bus, &Pipeline::OnBusMessage, new std::shared_ptr<BusState>(p->m_bus),
+                             [](gpointer state) { delete static_cast<std::shared_ptr<BusState>*>(state); });
     gst_object_unref(bus);
     *hr = S_OK;
     return p;
@@ -102,27 +105,33 @@ std::shared_ptr<Pipeline> Pipeline::Create(HRESULT* hr)
 
 Pipeline::~Pipeline()
 {
-    if (m_playbin) {
-        gst_element_set_state(m_playbin, GST_STATE_NULL);
-        GstBus* bus = gst_element_get_bus(m_playbin);
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
-        gst_object_unref(m_playbin);
-    }
-    if (m_volume) gst_object_unref(m_volume);
-    if (m_panorama) gst_object_unref(m_panorama);
-    if (m_audioBin) gst_object_unref(m_audioBin);
     if (m_video) m_video->Shutdown();
+    auto release = [playbin = m_playbin, audio = m_audioBin, volume = m_volume,
+                    panorama = m_panorama, video = m_video] {
+        if (playbin) {
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gst_object_unref(playbin);
+        }
+        if (volume) gst_object_unref(volume);
+        if (panorama) gst_object_unref(panorama);
+        if (audio) gst_object_unref(audio);
+        // The video renderer, whose callbacks the streams call, goes last.
+        (void)video;
+    };
+    if (m_stalled)
+        std::thread(std::move(release)).detach();
+    else
+        release();
 }
 
 GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
-    auto* self = static_cast<Pipeline*>(data);
+    BusState& state = **static_cast<std::shared_ptr<BusState>*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS: {
-        std::lock_guard lock(self->m_mutex);
-        self->m_events.push_back(EC_COMPLETE);
-        self->m_eventReady.notify_all();
+        std::lock_guard lock(state.mutex);
+        state.events.push_back(EC_COMPLETE);
+        state.eventReady.notify_all();
         break;
     }
     case GST_MESSAGE_ERROR: {
@@ -132,10 +141,10 @@ GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer da
         qCWarning(lcGraph) << "graph error:" << (error ? error->message : "") << (debug ? debug : "");
         if (error) g_error_free(error);
         g_free(debug);
-        std::lock_guard lock(self->m_mutex);
-        self->m_error = true;
-        self->m_events.push_back(EC_ERRORABORT);
-        self->m_eventReady.notify_all();
+        std::lock_guard lock(state.mutex);
+        state.error = true;
+        state.events.push_back(EC_ERRORABORT);
+        state.eventReady.notify_all();
         break;
     }
     default: break;
@@ -146,8 +155,8 @@ GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer da
 
 bool Pipeline::ErrorSeen() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    std::lock_guard lock(m_bus->mutex);
+    return m_bus->error;
 }
 
 HRESULT Pipeline::Settle(DWORD timeoutMs)
@@ -159,7 +168,10 @@ HRESULT Pipeline::Settle(DWORD timeoutMs)
         const GstStateChangeReturn r = gst_element_get_state(m_playbin, nullptr, nullptr, kSettleSlice);
         if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
         if (r != GST_STATE_CHANGE_ASYNC) return ErrorSeen() ? E_FAIL : S_OK;
-        if (timeoutMs != INFINITE && clock::now() >= deadline) return VFW_S_STATE_INTERMEDIATE;
+        if (timeoutMs != INFINITE && clock::now() >= deadline) {
+            m_stalled = true;
+            return VFW_S_STATE_INTERMEDIATE;
+        }
     }
 }
 
@@ -203,9 +215,9 @@ HRESULT Pipeline::RenderFile(const std::string& path)
     if (m_rendered) return E_UNEXPECTED;
     if (path.empty()) return E_INVALIDARG;
     {
-        std::lock_guard lock(m_mutex);
-        m_error = false;
-        m_events.clear();
+        std::lock_guard lock(m_bus->mutex);
+        m_bus->error = false;
+        m_bus->events.clear();
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return VFW_E_NOT_FOUND;
@@ -234,6 +246,10 @@ HRESULT Pipeline::RenderFile(const std::string& path)
         m_scannedDuration = ScanDuration(path);
     else if (m_startNs > 0)
         m_seekLimitNs = ns;
+    // The program-stream demultiplexer delivers pictures reliably to about half the lead of the
+    // first picture past its clock-reference span; stepping further can run into the end of what
+    // it delivers, after which its decoder has to recover.
+    if (m_leadSeeks && m_seekLimitNs > 0) m_tailLimitNs = m_seekLimitNs + m_startNs / 2;
     m_rendered = true;
     m_state = State_Stopped;
     return S_OK;
@@ -412,8 +428,8 @@ HRESULT Pipeline::Seek(gint64 streamNs)
 {
     // A flushing seek restarts the streams that an error stopped.
     {
-        std::lock_guard lock(m_mutex);
-        m_error = false;
+        std::lock_guard lock(m_bus->mutex);
+        m_bus->error = false;
     }
     const bool ok = gst_element_seek_simple(
         m_playbin, GST_FORMAT_TIME,
@@ -483,14 +499,15 @@ HRESULT Pipeline::GetBalance(std::int32_t* balance) const
 HRESULT Pipeline::GetEvent(std::int32_t* code, DWORD timeoutMs)
 {
     if (!code) return E_POINTER;
-    std::unique_lock lock(m_mutex);
-    const auto ready = [this] { return !m_events.empty(); };
+    BusState& state = *m_bus;
+    std::unique_lock lock(state.mutex);
+    const auto ready = [&state] { return !state.events.empty(); };
     if (timeoutMs == INFINITE)
-        m_eventReady.wait(lock, ready);
-    else if (!m_eventReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+        state.eventReady.wait(lock, ready);
+    else if (!state.eventReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
         return E_ABORT;
-    *code = m_events.front();
-    m_events.pop_front();
+    *code = state.events.front();
+    state.events.pop_front();
     return S_OK;
 }
 

@@ -105,10 +105,18 @@ private:
     std::int32_t m_volumeValue = 0;
     std::int32_t m_balanceValue = 0;
 
-    mutable std::mutex m_mutex; // what the bus handler writes
-    std::condition_variable m_eventReady;
-    bool m_error = false;
-    std::deque<std::int32_t> m_events;
+    // What the bus handler writes, on the streaming threads. Shared with the handler, so that a
+    // pipeline released in the background never calls into a pipeline object that has gone.
+    struct BusState {
+        std::mutex mutex;
+        std::condition_variable eventReady;
+        bool error = false;
+        std::deque<std::int32_t> events;
+    };
+    std::shared_ptr<BusState> m_bus = std::make_shared<BusState>();
+    // A render that timed out may be stuck in a read that nothing interrupts: such a pipeline
+    // is released on a thread of its own, so the caller is not held up.
+    bool m_stalled = false;
 };
 
 } // namespace am::detail

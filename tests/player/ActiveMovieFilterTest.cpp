@@ -16,8 +16,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -270,6 +280,39 @@ TEST_F(PlayerFailures, LongAndUnusualPathsArePassedWhole)
     ShowReports(player);
     EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(Texts(boxes));
     EXPECT_NEAR(player.GetDuration(), 2.0, 0.1);
+}
+
+TEST_F(PlayerFailures, AFileThatStallsFailsWithinTheWaitAndIsReleasedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const std::string fifo = (dir.path() + "/stalled.mpg").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::signal(SIGPIPE, SIG_IGN); // a reader that gives up early must fail the test, not kill it
+    QFile source(QString::fromStdString(fixtures::Path(Mpeg::System)));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray head = source.read(16 * 1024);
+    // The writer sends the start of a file, then nothing more until the test is done.
+    std::promise<void> done;
+    std::thread writer([&, finished = done.get_future()] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        if (::write(fd, head.constData(), head.size()) < 0) {}
+        finished.wait();
+        ::close(fd);
+    });
+    ::setenv("KIVOSTREAM_GRAPH_WAIT_MS", "1500", 1);
+    QElapsedTimer timer;
+    timer.start();
+    const bool opened = player.Open(fifo, 0, 0, 0, 100, 100, true);
+    const qint64 ms = timer.elapsed();
+    ::unsetenv("KIVOSTREAM_GRAPH_WAIT_MS");
+    done.set_value();
+    writer.join();
+    EXPECT_FALSE(opened);
+    EXPECT_LT(ms, 8000);
+    EXPECT_FALSE(player.IsOpen());
+    ShowReports(player);
+    EXPECT_EQ(Texts(boxes), std::vector<std::string>{"Cannot Load File: " + fifo});
 }
 
 } // namespace
