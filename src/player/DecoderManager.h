@@ -1,7 +1,9 @@
 #pragma once
 // The one player interface: file playback for the viewer panel and the live preview the
 // encoder feeds. The decoder board is the back-end; on it step, jump, seek and the video window
-// do nothing and there is no player state to report.
+// do nothing and there is no player state to report. A switch built for the media filter graph
+// player (DECODER_ACTIVEMOVIE) plays files through that player instead, created by each open
+// and deleted by a failed open and by Close; the live preview's buffers still go to the board.
 //
 // Called from the user-interface thread and the encoder thread: one lock serialises the calls,
 // and no message box is shown while it is held.
