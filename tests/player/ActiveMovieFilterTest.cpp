@@ -246,6 +246,27 @@ TEST_F(PlayerFailures, FilesThatCannotBeLoadedAreReportedWhenAudible)
     }
 }
 
+TEST(PlayerWithoutTheFramework, OpenSaysTheGraphCannotBeMade)
+{
+    // In a process of its own, with the media framework finding none of its plugins.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const std::string empty = dir.path().toStdString();
+    EXPECT_EXIT(
+        {
+            ::setenv("GST_PLUGIN_SYSTEM_PATH_1_0", empty.c_str(), 1);
+            ::setenv("GST_PLUGIN_PATH_1_0", empty.c_str(), 1);
+            ::setenv("GST_REGISTRY_1_0", (empty + "/registry.bin").c_str(), 1);
+            win::ScriptedBoxes boxes;
+            CActiveMovieFilter player;
+            const bool opened = player.Open(fixtures::Path(Mpeg::System), 0, 0, 0, 100, 100, true);
+            ShowReports(player);
+            const bool said = Texts(boxes) == std::vector<std::string>{"Cannot Initialize ActiveMovie"};
+            std::_Exit(!opened && said && !player.IsOpen() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(PlayerFailures, WithoutAFileNothingHappens)
 {
     CTimeCode at(77, TIMECODE_MODE_30);
