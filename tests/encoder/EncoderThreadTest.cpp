@@ -202,7 +202,7 @@ TEST_F(EncoderThreadTest, RefusedStartsLeaveTheFlagClear)
     const Case cases[] = {
         {"manual without a table", ENCTYPE_MANUAL, false, true, ENCTYPE_MANUAL},
         {"manual, table without a record", ENCTYPE_MANUAL, true, false, ENCTYPE_MANUAL},
-        {"tape deck without a sequencer", ENCTYPE_VTR, true, true, ENCTYPE_VTR},
+        {"tape deck without a deck", ENCTYPE_VTR, true, true, ENCTYPE_VTR},
         {"unknown type", 7, true, true, ENCTYPE_VTR}, // the mode stays at the last start
     };
     Start();
