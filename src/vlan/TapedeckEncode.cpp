@@ -94,7 +94,7 @@ CTapedeckEncode::~CTapedeckEncode()
 
 int CTapedeckEncode::Start()
 {
-    if (m_started)
+    if (m_started.load())
         return 1;
     m_completeEvent = win::CreateEvent(false, false, "VTR ENCODE COMPLETE");
     m_startEvent = win::CreateEvent(false, false, "START TAPEDECK ENCODE");
@@ -114,13 +114,13 @@ int CTapedeckEncode::Start()
     m_thread.SetBody([this] { ThreadBody(); });
     if (!m_thread.Resume())
         return 0;
-    m_started = true;
+    m_started.store(true);
     return 1;
 }
 
 void CTapedeckEncode::Quit()
 {
-    if (!m_started)
+    if (!m_started.load())
         return;
     win::SetEvent(m_quitEvent);
     if (!m_thread.Join(kQuitBoundMs))
@@ -172,7 +172,7 @@ int CTapedeckEncode::CanEncodeNode(int node)
 
 int CTapedeckEncode::BeginEncode(int node)
 {
-    if (!m_started || !CanEncodeNode(node))
+    if (!m_started.load() || !CanEncodeNode(node))
         return 0;
     std::lock_guard lock(m_cycleLock);
     if (m_busy.load() == 1)
@@ -187,14 +187,14 @@ int CTapedeckEncode::StopEncode()
 {
     std::lock_guard lock(m_cycleLock);
     // A stop while idle would lie in wait for the next cycle; it is meant for this one only.
-    if (m_started && m_busy.load() == 1)
+    if (m_started.load() && m_busy.load() == 1)
         win::SetEvent(m_stopEvent);
     return 1;
 }
 
 int CTapedeckEncode::PauseEncode()
 {
-    if (m_started)
+    if (m_started.load())
         win::SetEvent(m_pauseEvent);
     return 1;
 }

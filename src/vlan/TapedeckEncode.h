@@ -119,7 +119,8 @@ private:
     // Begin, stop and the end of a cycle agree under this lock, so a stop never outlives the
     // cycle it was meant for.
     std::mutex m_cycleLock;
-    bool m_started = false;
+    // Set once the events and the worker exist; read from the other threads before they use them.
+    std::atomic<bool> m_started{false};
 
     std::shared_ptr<Roll> m_roll;
     std::uintptr_t m_rollId = 0;

@@ -170,12 +170,12 @@ protected:
     }
     int Count(win::UINT message) const { return static_cast<int>(reports.Of(message).size()); }
     // The cycle has ended and the encoder has closed its files.
-    bool WaitForCycleEnd(int stopped = 1)
+    bool WaitForCycleEnd(bool encoderReady = true)
     {
         return Pump([&] {
-            return Count(WM_ENCODING_STOPPED) == stopped && thread->Sequencer().IsIdle() &&
+            return Count(WM_ENCODING_STOPPED) == 1 && thread->Sequencer().IsIdle() &&
                    thread->IsEncoderStopped() &&
-                   win::IsEventSet(win::OpenEvent(CEncoder::kReadyEventName));
+                   (!encoderReady || win::IsEventSet(win::OpenEvent(CEncoder::kReadyEventName)));
         });
     }
     bool WaitForCount(int count)
@@ -251,10 +251,13 @@ TEST_F(TapedeckEncodeTest, RollEncodesExactlyFromMarkInToMarkOut)
 }
 
 // Frames the link never sees at the start and end counts: the first count past each acts.
+// Events left signalled by earlier encodes and deck moves do not end this roll.
 TEST_F(TapedeckEncodeTest, SkippedStartAndEndFramesStillStartAndEndTheRoll)
 {
     StartAll();
     link->sim.SkipTimecodeFrames({15, 16, 211});
+    for (const char* stale : {CEncoder::kErrorEventName, "VTR ERROR", "VTR ENCODE COMPLETE"})
+        win::SetEvent(win::OpenEvent(stale));
     thread->StartEncode(ENCTYPE_VTR, deck);
     ASSERT_TRUE(WaitForCycleEnd());
     EXPECT_EQ(thread->Sequencer().GetStartBlock().startTimecode, SmpteFromString("00:09:59:17"));
@@ -311,6 +314,21 @@ TEST_F(TapedeckEncodeTest, LinkLostDuringARollRaisesVtrErrorAndAbortsTheEncode)
     // The next roll, once the transmitter is back, runs again.
     link->sim.SetSilent(false);
     ASSERT_TRUE(Pump([&] { return link->link->IsLinkUp(); }));
+}
+
+// The driver fails mid-roll: the edit is aborted, the deck stopped, the cycle ended.
+TEST_F(TapedeckEncodeTest, EncoderErrorDuringARollAbortsTheEdit)
+{
+    setenv("KIVBOARD_ERROR_AFTER", "5", 1);
+    StartAll(true);
+    thread->StartEncode(ENCTYPE_VTR, deck);
+    // An aborted encoder does not report itself ready again.
+    ASSERT_TRUE(WaitForCycleEnd(false));
+    ASSERT_TRUE(Pump([&] { return CountCommand("AB") == 1 && CountCommand("ST") >= 1; }, 5000))
+        << Joined(link->sim.Commands());
+    EXPECT_EQ(CountCommand("OF"), 0);
+    EXPECT_FALSE(IsEncodingActive());
+    EXPECT_EQ(Count(WM_ENCODER_ABORTED), 1);
 }
 
 // A stalled deck stops the counts with the link still up.
