@@ -37,8 +37,8 @@ bool CEncoderThread::InitInstance()
     // The encoder window opens the driver and reports itself to the panel.
     if (!m_encoder.Create())
         return false;
-    m_sequencer.Start();
     m_sequencer.SetEncoder(&m_sequencerEncoder);
+    m_sequencer.Start();
     return true;
 }
 

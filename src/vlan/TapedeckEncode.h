@@ -64,6 +64,8 @@ public:
     // Ends the worker thread (the running roll is aborted first); waits up to kQuitBoundMs.
     void Quit();
 
+    // The worker runs and takes begins.
+    bool IsStarted() const { return m_started.load(); }
     int IsBusy() const { return m_busy.load(); }
     int IsIdle() const { return m_busy.load() != 1; }
 

@@ -160,6 +160,8 @@ protected:
         thread->SetRecorderVtr(link->Deck(VLanManager::kRecorderNode));
         ASSERT_TRUE(Pump([&] { return !reports.Of(WM_ENCODER_OBJECT).empty(); }));
         ASSERT_TRUE(Pump([&] { return thread->IsEncoderStopped(); }));
+        // The sequencer starts once the encoder window has reported itself.
+        ASSERT_TRUE(Pump([&] { return thread->Sequencer().IsStarted(); }));
         link->sim.ClearCommands();
     }
 
@@ -180,11 +182,16 @@ protected:
     }
     bool WaitForCount(int count)
     {
-        return Pump([&] {
+        const bool reached = Pump([&] {
             const auto commands = link->sim.Commands();
             return std::find(commands.begin(), commands.end(), "RV") != commands.end() &&
                    link->sim.SystemMode() >= 4 && link->sim.Deck(1)->Position() >= kIn - kRoll + count;
         });
+        if (!reached)
+            ADD_FAILURE() << "mode " << link->sim.SystemMode() << " at "
+                          << link->sim.Deck(1)->Position() << " after "
+                          << Joined(link->sim.Commands());
+        return reached;
     }
     int CountCommand(const std::string& text) const { return link->sim.CountCommands(text); }
 
@@ -298,10 +305,10 @@ TEST_F(TapedeckEncodeTest, QuitDuringARollAbortsTheEditAndStopsTheEncoder)
 TEST_F(TapedeckEncodeTest, LinkLostDuringARollRaisesVtrErrorAndAbortsTheEncode)
 {
     StartAll(true);
-    // Short enough that the abort, not Mark Out, ends the recording.
-    thread->Sequencer().SetStallBound(1500);
     thread->StartEncode(ENCTYPE_VTR, deck);
     ASSERT_TRUE(WaitForCount(45));
+    // Short enough that the abort, not Mark Out, ends the recording.
+    thread->Sequencer().SetStallBound(1500);
     ASSERT_TRUE(thread->Encoder().IsRunning());
     link->sim.SetSilent(true);
     ASSERT_TRUE(Pump([&] { return link->StateCount(VLAN_STATE_LOST) > 0; }));
@@ -335,9 +342,9 @@ TEST_F(TapedeckEncodeTest, EncoderErrorDuringARollAbortsTheEdit)
 TEST_F(TapedeckEncodeTest, StalledDeckDuringARollIsADeckError)
 {
     StartAll();
-    thread->Sequencer().SetStallBound(1000);
     thread->StartEncode(ENCTYPE_VTR, deck);
     ASSERT_TRUE(WaitForCount(5));
+    thread->Sequencer().SetStallBound(1000);
     link->sim.StallDeck(1, true);
     ASSERT_TRUE(WaitForCycleEnd());
     ASSERT_TRUE(Pump([&] { return CountCommand("AB") == 1 && CountCommand("ST") >= 1; }));
