@@ -118,6 +118,8 @@ protected:
         thread->SetEclTable(&table);
         ASSERT_TRUE(reports.WaitFor([&] { return !reports.Of(WM_ENCODER_OBJECT).empty(); }));
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
+        // Thread messages reach the thread once its start has finished.
+        ASSERT_TRUE(thread->WaitUntilRunning(20000));
     }
     int Count(win::UINT message) const { return static_cast<int>(reports.Of(message).size()); }
     bool WaitForEncoderState(bool (CEncoder::*predicate)() const)

@@ -162,6 +162,7 @@ protected:
         ASSERT_TRUE(Pump([&] { return thread->IsEncoderStopped(); }));
         // The sequencer starts once the encoder window has reported itself.
         ASSERT_TRUE(Pump([&] { return thread->Sequencer().IsStarted(); }));
+        ASSERT_TRUE(thread->WaitUntilRunning(20000)); // thread messages reach it from now on
         link->sim.ClearCommands();
     }
 
