@@ -20,6 +20,7 @@ namespace {
 
 constexpr char ESC = 27;
 constexpr char CR = 13;
+constexpr char kCan = 24;
 constexpr auto kChunkGap = std::chrono::milliseconds(30);
 constexpr auto kTick = std::chrono::milliseconds(5);
 // How long the roll waits at its start point for time-code reporting to be switched on.
@@ -138,20 +139,23 @@ void VLanSimulator::ReadInput(Clock::time_point now) {
 
 void VLanSimulator::ProcessInput(Clock::time_point now) {
     while (!m_input.empty() && m_input.front().first <= now) {
+        // The transmitter answers from the moment the line delivered the CR, however late this
+        // thread woke up to see it: its own latency is not the line's.
+        const Clock::time_point arrived = m_input.front().first;
         m_line += m_input.front().second;
         m_input.pop_front();
         for (auto cr = m_line.find(CR); cr != std::string::npos; cr = m_line.find(CR)) {
             const std::string line = m_line.substr(0, cr);
             m_line.erase(0, cr + 1);
-            HandleLine(line, now);
+            HandleLine(line, arrived);
         }
     }
 }
 
-void VLanSimulator::Send(const std::string& bytes, Clock::time_point now) {
+void VLanSimulator::Send(const std::string& bytes, Clock::time_point now, Clock::duration delay) {
     if (m_silent || now < m_quietUntil || bytes.empty())
         return;
-    m_outputFree = std::max(now, m_outputFree) + ByteTime(bytes.size());
+    m_outputFree = std::max(now + delay, m_outputFree) + ByteTime(bytes.size());
     m_output.emplace_back(m_outputFree, bytes);
 }
 
@@ -179,19 +183,24 @@ void VLanSimulator::HandleLine(const std::string& line, Clock::time_point now) {
     if (line.empty())
         return; // a CR on its own only clears the transmitter's input line
     m_commands.push_back(line);
+    m_commandTimes.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+    if (line.find(kCan) != std::string::npos)
+        return; // cancelled by its sender: discarded unanswered
     if (m_silent || now < m_quietUntil)
         return;
+    const Clock::duration delay = std::chrono::milliseconds(m_delay ? m_delay(line) : 0);
     if (m_hook) {
         const std::vector<std::string> chunks = m_hook(line);
         if (!chunks.empty()) {
             for (const std::string& chunk : chunks) {
-                Send(chunk, now);
+                Send(chunk, now, delay);
                 m_outputFree += kChunkGap;
             }
             return;
         }
     }
-    Send(Reply(line, now), now);
+    Send(Reply(line, now), now, delay);
 }
 
 std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now) {
@@ -477,6 +486,17 @@ void VLanSimulator::InjectBytes(const std::string& bytes) {
     Send(bytes, Clock::now());
 }
 
+void VLanSimulator::SetReplyDelay(DelayHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_delay = std::move(hook);
+}
+
+void VLanSimulator::HoldLine(bool held) {
+    std::lock_guard lock(m_mutex);
+    // Output stopped on the terminal stops every writer to it, the link's descriptor included.
+    ::tcflow(m_slave, held ? TCOOFF : TCOON);
+}
+
 void VLanSimulator::ResetTransmitter(int quietMs) {
     std::lock_guard lock(m_mutex);
     ResetSession();
@@ -515,6 +535,12 @@ int VLanSimulator::CountCommandsStartingWith(const std::string& prefix) const {
 void VLanSimulator::ClearCommands() {
     std::lock_guard lock(m_mutex);
     m_commands.clear();
+    m_commandTimes.clear();
+}
+
+std::vector<std::int64_t> VLanSimulator::CommandTimes() const {
+    std::lock_guard lock(m_mutex);
+    return m_commandTimes;
 }
 
 std::optional<SimDeck> VLanSimulator::Deck(int node) const {
