@@ -317,6 +317,16 @@ int CTapedeckEncode::PrepareRoll(int node)
     block.stopAtMarkOut = 1;
     block.markIn = Packed(in);
     block.markOut = Packed(out);
+    // Registered while the roll is not armed: a call of the callback the link may be finishing
+    // then needs no lock, so the link's wait for it cannot meet this thread's hold on the link.
+    {
+        std::lock_guard lock(VLanManager::LinkLock());
+        VLanManager* link = CurrentLink();
+        if (!link)
+            return 0;
+        link->SetTimecodeCallback(&CTapedeckEncode::OnTimingCallback,
+                                  reinterpret_cast<void*>(m_rollId));
+    }
     {
         std::lock_guard lock(m_roll->lock);
         m_roll->armed = true;
@@ -341,11 +351,7 @@ int CTapedeckEncode::PrepareRoll(int node)
     m_lastProgress = win::GetTickCount64();
     std::lock_guard lock(VLanManager::LinkLock());
     VLanManager* link = CurrentLink();
-    if (!link)
-        return 0;
-    link->SetTimecodeCallback(&CTapedeckEncode::OnTimingCallback,
-                              reinterpret_cast<void*>(m_rollId));
-    return link->Review(1, 1);
+    return link ? link->Review(1, 1) : 0;
 }
 
 int CTapedeckEncode::WaitForRollEnd(int node)
@@ -405,6 +411,7 @@ void CTapedeckEncode::EndRoll()
         std::lock_guard lock(m_roll->lock);
         m_roll->armed = false;
     }
+    // Disarmed first: see PrepareRoll.
     std::lock_guard lock(VLanManager::LinkLock());
     if (VLanManager* link = CurrentLink())
         link->SetTimecodeCallback(nullptr, nullptr);
