@@ -65,6 +65,17 @@ std::uint32_t Packed(const CTimeCode& tc)
     return SmpteFromString(digits);
 }
 
+// The transmitter counts a roll in signed 24 bits.
+constexpr std::int64_t kMaxCount = 0x7FFFFF;
+
+// The count at which the roll ends: the preroll, the frames from in to out, the postroll.
+std::int64_t EndCountOf(const CTimeCode& in, const CTimeCode& out, const CTimeCode& preroll,
+                        const CTimeCode& postroll)
+{
+    const std::int64_t duration = static_cast<std::int64_t>(out.GetFrames()) - in.GetFrames() + 1;
+    return static_cast<std::int64_t>(preroll.GetFrames()) + duration + postroll.GetFrames();
+}
+
 } // namespace
 
 CTapedeckEncode::CTapedeckEncode() : m_roll(std::make_shared<Roll>())
@@ -296,7 +307,7 @@ int CTapedeckEncode::PrepareRoll(int node)
         preroll = deck->GetPreroll();
         postroll = deck->GetPostroll();
         if (in.GetFrames() >= out.GetFrames() || preroll.GetFrames() < 0 ||
-            postroll.GetFrames() < 0)
+            postroll.GetFrames() < 0 || EndCountOf(in, out, preroll, postroll) > kMaxCount)
             return 0;
         deck->SetRole(kRoleSource);
         recorder->SetRole(kRoleEditRecorder);
@@ -307,12 +318,7 @@ int CTapedeckEncode::PrepareRoll(int node)
             !recorder->SetOutPoint(CTimeCode("23:59:59:00", mode)))
             return 0;
     }
-    const std::int64_t duration =
-        static_cast<std::int64_t>(out.GetFrames()) - in.GetFrames() + 1;
-    const std::int64_t endCount =
-        static_cast<std::int64_t>(preroll.GetFrames()) + duration + postroll.GetFrames();
-    if (endCount > 0x7FFFFF)
-        return 0; // the transmitter counts in 24 bits
+    const std::int64_t endCount = EndCountOf(in, out, preroll, postroll);
     EncoderStartBlock block;
     block.stopAtMarkOut = 1;
     block.markIn = Packed(in);
