@@ -301,6 +301,23 @@ TEST_F(TapedeckEncodeTest, QuitDuringARollAbortsTheEditAndStopsTheEncoder)
     EXPECT_EQ(CountCommand("OF"), 0);
 }
 
+// The encoder thread goes while a roll runs: the encoder closes its file, the sequencer aborts
+// the edit, and nothing is reached after it has gone.
+TEST_F(TapedeckEncodeTest, EncoderThreadDeletedDuringARollEndsEverything)
+{
+    StartAll(true);
+    thread->StartEncode(ENCTYPE_VTR, deck);
+    ASSERT_TRUE(WaitForCount(45));
+    link->sim.ClearCommands();
+    thread.reset();
+    ASSERT_TRUE(Pump([&] { return CountCommand("AB") == 1 && CountCommand("ST") == 1; }));
+    EXPECT_EQ(CountCommand("OF"), 0);
+    const fs::path file = dir / "Stream.mpg";
+    EXPECT_GT(VideoFrames(file), 0);
+    EXPECT_EQ(DecodeErrors(file), "");
+    LinkFixture::PumpFor(300); // counts still arriving find no sequencer
+}
+
 // The transmitter falls silent mid-roll: no count comes again, the roll is given up as a deck
 // error within the bound, and the encoder's file is closed whole.
 TEST_F(TapedeckEncodeTest, LinkLostDuringARollRaisesVtrErrorAndAbortsTheEncode)
