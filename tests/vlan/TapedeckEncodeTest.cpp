@@ -5,6 +5,7 @@
 #include "LinkFixture.h"
 
 #include "tests/encoder/EncoderHarness.h"
+#include "tests/platform/board/StreamCheck.h"
 
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderThread.h"
@@ -208,6 +209,8 @@ protected:
 
 TEST_F(TapedeckEncodeTest, RollEncodesExactlyFromMarkInToMarkOut)
 {
+    const std::string log = (dir / "delivered.log").string();
+    setenv("KIVBOARD_LOG", log.c_str(), 1);
     StartAll();
     // A stop while idle is spent on nothing: the roll below runs to its end.
     EXPECT_EQ(thread->Sequencer().StopEncode(), 1);
@@ -238,6 +241,7 @@ TEST_F(TapedeckEncodeTest, RollEncodesExactlyFromMarkInToMarkOut)
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(VideoFrames(file), kOut - kIn);
     EXPECT_EQ(DecodeErrors(file), "");
+    EXPECT_EQ(CompareWithLog(log, {file.string()}), ""); // every byte delivered is in the file
 
     const int mode = GetDefaultTimeCodeMode();
     const CTimeCode roll(kRoll, 1);
