@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace win {
 
@@ -32,6 +33,14 @@ std::unordered_map<HWND, std::shared_ptr<Window::Impl>>& Registry() {
     return registry;
 }
 HWND g_nextHandle = 0x100;
+
+// Each thread's posted-message dispatcher lives as long as the process (a late post to a window of
+// an ended thread must still find it). Held here, so that it stays owned rather than lost when the
+// thread's queue goes; guarded by g_registryMutex.
+std::vector<QObject*>& Dispatchers() {
+    static auto* dispatchers = new std::vector<QObject*>;
+    return *dispatchers;
+}
 
 std::shared_ptr<Window::Impl> Find(HWND hwnd) {
     std::lock_guard lock(g_registryMutex);
@@ -121,12 +130,16 @@ void HandleSentMessage(const std::shared_ptr<SentMessage>& sent) {
 Window::Window(Handler handler, QObject* parent) : QObject(parent), m_impl(std::make_shared<Impl>()) {
     m_impl->self = this;
     m_impl->owner = CurrentThreadQueue();
+    QObject* created = nullptr;
     {
         std::lock_guard lock(m_impl->owner->postMutex);
-        if (!m_impl->owner->dispatcher) m_impl->owner->dispatcher = new PostedDispatcher(m_impl->owner.get());
+        if (!m_impl->owner->dispatcher)
+            m_impl->owner->dispatcher = created = new PostedDispatcher(m_impl->owner.get());
     }
     {
         std::lock_guard lock(g_registryMutex);
+        if (created)
+            Dispatchers().push_back(created);
         m_hwnd = g_nextHandle++;
         Registry().emplace(m_hwnd, m_impl);
     }

@@ -91,6 +91,8 @@ TEST_F(DeckTest, TransportCommandTexts) {
 TEST_F(DeckTest, StepsRepeatFourHundredMillisecondsApart) {
     deck->SetForwardStep(3);
     f->sim.ClearCommands();
+    // The simulator stamps arrivals on the same monotonic clock.
+    const auto start = static_cast<std::int64_t>(win::GetTickCount64());
     ASSERT_EQ(deck->StepForward(), 1);
     // The panel's timer calls RepeatSteps far more often than steps may go out.
     const auto repeat = [&] {
@@ -108,9 +110,10 @@ TEST_F(DeckTest, StepsRepeatFourHundredMillisecondsApart) {
         if (sent[i] == "JF")
             steps.push_back(times[i]);
     ASSERT_EQ(steps.size(), 3u);
-    // 400 ms apart when queued; each may wait up to a timer period and a reply to go out.
-    for (std::size_t i = 1; i < steps.size(); ++i)
-        EXPECT_GE(steps[i] - steps[i - 1], 370) << "step " << i;
+    // Step k cannot even be queued before 400 ms after step k-1 was, so it cannot arrive before
+    // start + 400 (k-1) ms, however late any step went out (1 ms per step for tick rounding).
+    for (std::int64_t k = 1; k < 3; ++k)
+        EXPECT_GE(steps[k] - start, 400 * k - k) << "step " << k;
 }
 
 TEST_F(DeckTest, MarksStayConsistent) {
