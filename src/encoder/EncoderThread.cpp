@@ -4,6 +4,8 @@
 #include "platform/win/Tick.h"
 #include "src/encoder/EncodingFlags.h"
 #include "src/params/EclRecord.h"
+#include "src/vlan/VLanManager.h"
+#include "src/vlan/VTR.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ bool CEncoderThread::InitInstance()
     // The encoder window opens the driver and reports itself to the panel.
     if (!m_encoder.Create())
         return false;
+    m_sequencer.SetEncoder(&m_sequencerEncoder);
+    m_sequencer.Start();
     return true;
 }
 
@@ -85,6 +89,16 @@ bool CEncoderThread::Post(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
 
 void CEncoderThread::StartEncode(int type, const std::string& eclPath)
 {
+    StartEncode(type, eclPath, nullptr);
+}
+
+void CEncoderThread::StartEncode(int type, const VTR* deck)
+{
+    StartEncode(type, std::string(), deck);
+}
+
+void CEncoderThread::StartEncode(int type, const std::string& eclPath, const VTR* deck)
+{
     m_starting.store(true);
     if (m_startingHook)
         m_startingHook();
@@ -102,8 +116,18 @@ void CEncoderThread::StartEncode(int type, const std::string& eclPath)
         break;
     case ENCTYPE_VTR:
         m_mode.store(ENCTYPE_VTR);
-        win::OutputDebugString("Encoder thread: no tape-deck sequencer; the VTR encode is refused");
-        ClearEncodingActive();
+        if (m_sequencer.CanEncode(deck)) {
+            // The deck travels as its node: the thread finds it again in the link.
+            int node = 0;
+            {
+                std::lock_guard lock(VLanManager::LinkLock());
+                node = deck->GetNode();
+            }
+            if (!ApplyCurrentSettings() || !Post(WM_ENCTHREAD_START_VTR, 0, node))
+                ClearEncodingActive();
+        } else {
+            ClearEncodingActive();
+        }
         break;
     case ENCTYPE_ECL: {
         SetEclBatchActive();
@@ -174,7 +198,7 @@ void CEncoderThread::OnThreadMessage(const win::Message& msg)
             OnStartManualEncode(msg.wParam == kFreshStart);
             break;
         case WM_ENCTHREAD_START_VTR:
-            OnStartVtrEncode();
+            OnStartVtrEncode(static_cast<int>(msg.lParam));
             break;
         case WM_ENCTHREAD_START_ECL:
             OnStartEcl(msg);
@@ -209,10 +233,11 @@ void CEncoderThread::OnStartManualEncode(bool fresh)
         ClearEncodingActive();
 }
 
-void CEncoderThread::OnStartVtrEncode()
+void CEncoderThread::OnStartVtrEncode(int node)
 {
-    // Reached only once a sequencer exists to begin the deck's encode.
-    ClearEncodingActive();
+    // The deck may have gone since the start was asked for.
+    if (!m_sequencer.BeginEncode(node))
+        ClearEncodingActive();
 }
 
 void CEncoderThread::OnStartEcl(const win::Message& msg)
@@ -239,6 +264,10 @@ void CEncoderThread::OnStop()
         return;
     }
     ClearEclBatchActive();
+    if (m_mode.load() == ENCTYPE_VTR) {
+        m_sequencer.StopEncode();
+        return;
+    }
     m_encoder.Stop();
     if (m_mode.load() == ENCTYPE_MANUAL)
         if (const win::HWND ecl = m_eclWnd.load())
@@ -249,6 +278,10 @@ void CEncoderThread::OnPause()
 {
     if (m_mode.load() == ENCTYPE_ECL)
         return; // the ECL engine's pause does nothing
+    if (m_mode.load() == ENCTYPE_VTR) {
+        m_sequencer.PauseEncode();
+        return;
+    }
     m_encoder.Pause();
 }
 
@@ -258,6 +291,8 @@ bool CEncoderThread::IsActive()
 {
     if (m_playerMode.load())
         return m_decoder && m_decoder->IsActive();
+    if (m_mode.load() == ENCTYPE_VTR)
+        return m_sequencer.IsBusy() != 0;
     return m_encoder.IsActive();
 }
 
@@ -274,11 +309,15 @@ bool CEncoderThread::CanRecord()
 {
     if (m_starting.load() || m_playerMode.load())
         return false;
+    if (m_mode.load() == ENCTYPE_VTR)
+        return m_sequencer.IsIdle() != 0;
     return m_encoder.CanRecord();
 }
 
 bool CEncoderThread::IsBusy()
 {
+    if (m_mode.load() == ENCTYPE_VTR)
+        return m_sequencer.IsBusy() != 0;
     return m_encoder.IsBusyOrInitializing();
 }
 

@@ -257,6 +257,13 @@ std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now)
             const auto comma = arg.find(',', at);
             at = comma == std::string::npos ? arg.size() : comma + 1;
         }
+    } else if (cmd == "NR") {
+        m_recordNodes.clear();
+        for (std::size_t at = 0; at < arg.size();) {
+            m_recordNodes.push_back(std::atoi(arg.c_str() + at));
+            const auto comma = arg.find(',', at);
+            at = comma == std::string::npos ? arg.size() : comma + 1;
+        }
     } else if (cmd == "RV")
         StartRoll(now);
     else if (cmd == "OF" || cmd == "AB") {
@@ -265,6 +272,8 @@ std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now)
             SetSystemMode(0, now);
         }
     } else if (cmd.size() == 2) {
+        if (m_selected == kEditRecorderNode && !DeckAt(m_selected))
+            return RecorderCommand(cmd, arg);
         return NodeCommand(DeckAt(m_selected), cmd, arg);
     }
     return Cr("");
@@ -394,15 +403,14 @@ void VLanSimulator::AdvanceRoll(Clock::time_point now) {
         deck->RollFrom(m_rollIn - m_preroll);
         SetSystemMode(4, now);
     }
-    const double elapsed = std::chrono::duration<double>(now - m_rollStart).count();
-    const int due = static_cast<int>(std::floor(elapsed * deck->Fps()));
+    const int due = RollCountDue(*deck);
     while (m_rollCount < due && m_roll == Roll::Running) {
         const int count = ++m_rollCount;
         if (count == m_preroll && count > 0)
             SetSystemMode(5, now);
         if (count == m_preroll + m_rollDuration)
             SetSystemMode(6, now);
-        if (m_ql != 0) {
+        if (m_ql != 0 && SendsTimecodeFrame(count)) {
             const auto value = static_cast<std::uint32_t>(count) & 0xFFFFFF;
             SendBinary(30,
                        std::string{static_cast<char>(value & 0xFF),
@@ -417,6 +425,42 @@ void VLanSimulator::AdvanceRoll(Clock::time_point now) {
             SetSystemMode(0, now);
         }
     }
+}
+
+int VLanSimulator::RollCountDue(const SimDeck& deck) const {
+    return deck.Position() - (m_rollIn - m_preroll);
+}
+
+bool VLanSimulator::SendsTimecodeFrame(int count) const {
+    return m_skippedCounts.count(count) == 0;
+}
+
+std::string VLanSimulator::RecorderCommand(const std::string& cmd, const std::string& arg) {
+    if (cmd == "SI")
+        m_recorderIn = ParseDigits(arg);
+    else if (cmd == "SO")
+        m_recorderOut = ParseDigits(arg);
+    return Cr("");
+}
+
+int VLanSimulator::RecorderInPoint() const {
+    std::lock_guard lock(m_mutex);
+    return m_recorderIn;
+}
+
+int VLanSimulator::RecorderOutPoint() const {
+    std::lock_guard lock(m_mutex);
+    return m_recorderOut;
+}
+
+std::vector<int> VLanSimulator::RecordNodes() const {
+    std::lock_guard lock(m_mutex);
+    return m_recordNodes;
+}
+
+void VLanSimulator::SkipTimecodeFrames(std::set<int> counts) {
+    std::lock_guard lock(m_mutex);
+    m_skippedCounts = std::move(counts);
 }
 
 void VLanSimulator::ResetSession() {

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,16 @@ public:
     int SystemMode() const;
     int QlState() const;
 
+    // The edit recorder on node 30: the transmitter keeps its marks although no deck answers
+    // there. 0 while not set.
+    static constexpr int kEditRecorderNode = 30;
+    int RecorderInPoint() const;
+    int RecorderOutPoint() const;
+    // The record nodes of the last "NR".
+    std::vector<int> RecordNodes() const;
+    // Fault: the time-code frames of these counts are not sent (a frame the link never sees).
+    void SkipTimecodeFrames(std::set<int> counts);
+
 private:
     using Clock = std::chrono::steady_clock;
     enum class Roll { None, Cueing, Ready, Running };
@@ -100,6 +111,11 @@ private:
     Clock::duration ByteTime(std::size_t bytes) const;
     SimDeck* DeckAt(int node);
     void ResetSession();
+    std::string RecorderCommand(const std::string& cmd, const std::string& arg);
+    // The count the roll has reached: the source deck's frames since its roll start, so the
+    // counts follow the deck's motion and stop with a stalled deck.
+    int RollCountDue(const SimDeck& deck) const;
+    bool SendsTimecodeFrame(int count) const;
 
     SimOptions m_options;
     int m_master = -1;
@@ -142,6 +158,10 @@ private:
     int m_rollDuration = 0;
     Clock::time_point m_rollStart{};
     Clock::time_point m_readySince{};
+    int m_recorderIn = 0;
+    int m_recorderOut = 0;
+    std::vector<int> m_recordNodes;
+    std::set<int> m_skippedCounts;
 };
 
 } // namespace vlansim
