@@ -58,6 +58,9 @@ public:
     void StartLivePreview(CEncoder* encoder) override;
     void PlayBuffer(const void* data, int length, int stream) override;
     void SetVideoWindow(win::HWND window, const QRect& rect);
+    // The media player draws into the window it is given (by its native id); the board shows
+    // pictures on its own monitor and takes the preview window's message handle.
+    bool DrawsInVideoWindow() const { return m_nDecoderType == DECODER_ACTIVEMOVIE; }
     void RefreshVideo();
     bool IsActive() override;
     bool IsPlayingOrPaused() override { return IsActive(); }

@@ -549,7 +549,10 @@ void CPanelViewer::SetVideoWindow(QWidget* window)
     if (!window || !m_decoder)
         return;
     const QRect rect(window->mapToGlobal(QPoint(0, 0)), window->size());
-    m_decoder->SetVideoWindow(m_preview->GetSafeHwnd(), rect);
+    const win::HWND target = m_decoder->DrawsInVideoWindow()
+                                 ? static_cast<win::HWND>(window->winId())
+                                 : m_preview->GetSafeHwnd();
+    m_decoder->SetVideoWindow(target, rect);
 }
 
 int CPanelViewer::RefreshVideo()
