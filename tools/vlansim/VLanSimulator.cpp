@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -83,6 +84,9 @@ void VLanSimulator::Stop() {
 }
 
 void VLanSimulator::Run() {
+    // A byte at 38400 baud takes 260 us: the default 50 us timer slack on every wake-up would
+    // slow the line the simulator stands for by a fifth.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     for (;;) {
         Clock::time_point wakeAt;
         {
@@ -93,8 +97,6 @@ void VLanSimulator::Run() {
             wakeAt = now + kTick;
             if (!m_output.empty())
                 wakeAt = std::min(wakeAt, m_output.front().first);
-            if (!m_input.empty())
-                wakeAt = std::min(wakeAt, m_input.front().first);
         }
         // Line pacing needs sub-millisecond wake-ups: a byte at 38400 baud takes 260 us.
         const auto wait = std::max(Clock::duration::zero(), wakeAt - Clock::now());
@@ -138,9 +140,11 @@ void VLanSimulator::ReadInput(Clock::time_point now) {
 }
 
 void VLanSimulator::ProcessInput(Clock::time_point now) {
-    while (!m_input.empty() && m_input.front().first <= now) {
-        // The transmitter answers from the moment the line delivered the CR, however late this
-        // thread woke up to see it: its own latency is not the line's.
+    (void)now;
+    // A line is handled as soon as it is read, as of the moment the line delivers its CR: the
+    // answer is timed from then, and one wake-up less per command keeps this thread's latency
+    // out of the line's pace.
+    while (!m_input.empty()) {
         const Clock::time_point arrived = m_input.front().first;
         m_line += m_input.front().second;
         m_input.pop_front();
