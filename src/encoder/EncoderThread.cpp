@@ -22,6 +22,8 @@ CEncoderThread::CEncoderThread(std::unique_ptr<IPlayerSwitch> decoder)
 
 CEncoderThread::~CEncoderThread()
 {
+    // A running batch is aborted while the encoder still runs, so its file is finished.
+    m_ecl.Quit();
     EndThread();
 }
 
@@ -35,6 +37,8 @@ bool CEncoderThread::InitInstance()
     // The encoder window opens the driver and reports itself to the panel.
     if (!m_encoder.Create())
         return false;
+    m_ecl.SetEncoder(&m_encoder);
+    m_ecl.Start();
     return true;
 }
 
@@ -214,13 +218,12 @@ void CEncoderThread::OnStartEcl(const win::Message& msg)
         ClearEclBatchActive();
         return;
     }
-    win::OutputDebugString("Encoder thread: no ECL engine; the batch " + *path + " is refused");
-    ClearEclBatchActive();
+    m_ecl.StartEcl(*path);
 }
 
 void CEncoderThread::OnStopEcl()
 {
-    // The ECL engine's stop; without an engine there is no batch to stop.
+    m_ecl.Stop();
 }
 
 void CEncoderThread::OnStop()
@@ -231,6 +234,10 @@ void CEncoderThread::OnStop()
         return;
     }
     ClearEclBatchActive();
+    if (m_mode.load() == ENCTYPE_ECL) {
+        m_ecl.Stop();
+        return;
+    }
     m_encoder.Stop();
     if (m_mode.load() == ENCTYPE_MANUAL)
         if (const win::HWND ecl = m_eclWnd.load())
@@ -250,6 +257,8 @@ bool CEncoderThread::IsActive()
 {
     if (m_playerMode.load())
         return m_decoder && m_decoder->IsActive();
+    if (m_mode.load() == ENCTYPE_ECL)
+        return m_ecl.IsBusy();
     return m_encoder.IsActive();
 }
 
@@ -266,11 +275,15 @@ bool CEncoderThread::CanRecord()
 {
     if (m_starting.load() || m_playerMode.load())
         return false;
+    if (m_mode.load() == ENCTYPE_ECL)
+        return m_ecl.IsIdle();
     return m_encoder.CanRecord();
 }
 
 bool CEncoderThread::IsBusy()
 {
+    if (m_mode.load() == ENCTYPE_ECL)
+        return m_ecl.IsBusy();
     return m_encoder.IsBusyOrInitializing();
 }
 

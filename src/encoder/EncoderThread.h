@@ -5,13 +5,13 @@
 // It also holds the decoder switch, to which the panel's player commands are forwarded and the
 // encoder feeds its live preview.
 //
-// The tape-deck sequencer and the ECL engine are not part of this build yet: a "VTR" or "ECL"
-// start is refused (the encoding flags are cleared again) and the queries fall back to the
-// encoder's own answers.
+// An "ECL" start runs on the ECL encode engine held here. The tape-deck sequencer is not part of
+// this build yet: a "VTR" start is refused (the encoding flag is cleared again).
 //
 // StartEncode, the queries, the registrations and the player forwarding run on the
 // user-interface thread; the thread messages and the encoder window's messages on this thread.
 
+#include "src/ecl/EclEncodeEngine.h"
 #include "src/encoder/ClipRecordSource.h"
 #include "src/encoder/Encoder.h"
 #include "src/encoder/EncoderThreadMessages.h"
@@ -59,8 +59,19 @@ public:
     int SetFileNameWnd(win::HWND wnd) { return m_encoder.SetFileNameWnd(wnd); }
     int SetRateWnd(win::HWND wnd) { return m_encoder.SetRateWnd(wnd); }
     int SetNotifyWnd(win::HWND wnd);
-    void SetTapedeckWindow(win::HWND wnd) { m_tapedeckWnd.store(wnd); }
-    void SetEclWindow(win::HWND wnd) { m_eclWnd.store(wnd); }
+    void SetTapedeckWindow(win::HWND wnd)
+    {
+        m_tapedeckWnd.store(wnd);
+        m_ecl.SetTapedeckWindow(wnd);
+    }
+    void SetEclWindow(win::HWND wnd)
+    {
+        m_eclWnd.store(wnd);
+        m_ecl.SetEclWindow(wnd);
+    }
+    // From the tape-deck panel when it builds its deck list: the link and the edit recorder.
+    void SetVLanManager(VLanManager* link) { m_ecl.SetVLanManager(link); }
+    void SetRecorderVtr(const std::shared_ptr<VTR>& recorder) { m_ecl.SetRecorderVtr(recorder); }
     // The source of the record a manual encode applies; without one nothing is applied.
     void SetEclTable(IClipRecordSource* table) { m_table.store(table); }
     // Run once when a start begins, so the enable state of the commands is refreshed at once.
@@ -82,6 +93,7 @@ public:
     bool EndThread(win::DWORD boundMs = kEndBoundMs);
 
     CEncoder& Encoder() { return m_encoder; }
+    CEclEncodeEngine& EclEngine() { return m_ecl; }
     IPlayerSwitch* Decoder() { return m_decoder.get(); }
     int Mode() const { return m_mode.load(); }
     bool IsStarting() const { return m_starting.load(); }
@@ -104,6 +116,7 @@ private:
     win::LRESULT OnControl(const win::Message& msg);
 
     CEncoder m_encoder;
+    CEclEncodeEngine m_ecl; // after the encoder: its worker ends before the encoder goes
     std::atomic<IClipRecordSource*> m_table{nullptr};
     std::unique_ptr<IPlayerSwitch> m_decoder;
     std::atomic<win::HWND> m_notifyWnd{0};
