@@ -117,8 +117,11 @@ void CEncoderThread::StartEncode(int type, const std::string& eclPath)
             std::lock_guard lock(m_nameLock);
             m_eclFileName = copy;
         }
-        if (!Post(WM_ENCTHREAD_START_ECL, 0, 0, std::move(copy)))
+        m_eclStartPending.store(true);
+        if (!Post(WM_ENCTHREAD_START_ECL, 0, 0, std::move(copy))) {
+            m_eclStartPending.store(false);
             ClearEclBatchActive();
+        }
         break;
     }
     default:
@@ -214,11 +217,11 @@ void CEncoderThread::OnStartVtrEncode()
 void CEncoderThread::OnStartEcl(const win::Message& msg)
 {
     const auto* path = std::any_cast<std::string>(&msg.payload);
-    if (!path || path->empty()) {
+    if (!path || path->empty())
         ClearEclBatchActive();
-        return;
-    }
-    m_ecl.StartEcl(*path);
+    else
+        m_ecl.StartEcl(*path);
+    m_eclStartPending.store(false);
 }
 
 void CEncoderThread::OnStopEcl()
@@ -258,7 +261,7 @@ bool CEncoderThread::IsActive()
     if (m_playerMode.load())
         return m_decoder && m_decoder->IsActive();
     if (m_mode.load() == ENCTYPE_ECL)
-        return m_ecl.IsBusy();
+        return m_eclStartPending.load() || m_ecl.IsBusy();
     return m_encoder.IsActive();
 }
 
@@ -276,14 +279,14 @@ bool CEncoderThread::CanRecord()
     if (m_starting.load() || m_playerMode.load())
         return false;
     if (m_mode.load() == ENCTYPE_ECL)
-        return m_ecl.IsIdle();
+        return !m_eclStartPending.load() && m_ecl.IsIdle();
     return m_encoder.CanRecord();
 }
 
 bool CEncoderThread::IsBusy()
 {
     if (m_mode.load() == ENCTYPE_ECL)
-        return m_ecl.IsBusy();
+        return m_eclStartPending.load() || m_ecl.IsBusy();
     return m_encoder.IsBusyOrInitializing();
 }
 

@@ -127,6 +127,8 @@ private:
     std::atomic<int> m_mode{ENCTYPE_MANUAL};
     std::atomic<bool> m_starting{false};
     std::atomic<bool> m_playerMode{false};
+    // An ECL start posted and not yet taken or refused by the engine: the batch counts as busy.
+    std::atomic<bool> m_eclStartPending{false};
     std::function<void()> m_startingHook;
 
     // A window of this thread through which the thread is ended; it exists from the first step

@@ -1,0 +1,241 @@
+// The ECL engine's batch control with the software board: refused batches, the messages of a
+// batch, Stop while idle and while the engine waits for the encoder, an encoder error during a
+// clip, skipped clips that leave files alone, deck clips that cannot be rolled, and the end of the
+// engine while it waits for a Time On far ahead.
+
+#include "EclEngineFixture.h"
+
+#include "tests/platform/board/StreamCheck.h"
+
+#include <QJsonArray>
+
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class EclEngineTest : public EclEngineFixture {};
+
+TEST_F(EclEngineTest, BatchesThatCannotRunAreRefusedWithTheFlagsCleared)
+{
+    struct Case {
+        const char* name;
+        bool readable;
+        std::vector<ECLRECORD> records;
+        bool box;
+    };
+    const Case cases[] = {
+        {"zero records, no decks", true, {}, true},
+        {"a deck clip, no decks", true, {EclClip("A", "Scheduler Only"), EclClip("B", "VTR Only")}, true},
+        {"an unreadable list", false, {}, false},
+    };
+    StartThread();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        eclMessages.clear();
+        const std::string path = c.readable ? std::string(c.name) + ".ecl" : "missing.ecl";
+        if (c.readable)
+            RunBatch(c.records, path);
+        else
+            thread->StartEncode(ENCTYPE_ECL, path);
+        ASSERT_TRUE(Pump([] { return !IsEclBatchActive() && !IsEncodingActive(); }));
+        const auto shown = boxes.Boxes();
+        if (c.box) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, "The ECL could not be encoded.  Please check the VTR setup");
+            EXPECT_EQ(shown[0].caption, "ECL Error");
+            EXPECT_EQ(shown[0].type & win::MB_TYPEMASK, win::MB_OK);
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_TRUE(thread->EclEngine().IsIdle());
+        EXPECT_TRUE(thread->CanRecord());
+        EXPECT_EQ(EclCount(WM_ECL_BATCH_STARTED), 0);
+        EXPECT_TRUE(thread->IsEncoderStopped());
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(EclEngineTest, StopWhileIdleDoesNothingAndAOneClipBatchReportsOnce)
+{
+    StartThread();
+    // Stop with no batch: nothing is aborted, nothing reported, and nothing is left to end the
+    // next batch.
+    win::PostThreadMessage(thread->ThreadId(), WM_ENCTHREAD_STOP_ECL);
+    thread->EclEngine().Stop();
+    const std::time_t on = EclNextSecond();
+    ECLRECORD clip = EclClip("Once", "Scheduler Only");
+    EclSchedule(clip, on, on + 1);
+    RunBatch({clip});
+    EXPECT_TRUE(thread->IsBusy());
+    EXPECT_FALSE(thread->CanRecord());
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(EclParams(WM_ECL_BATCH_STARTED).size(), 1u);
+    EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), std::vector<win::WPARAM>{0});
+    EXPECT_EQ(EclParams(WM_ECL_BATCH_FINISHED), std::vector<win::WPARAM>{0});
+    // The order: started, loaded, finished.
+    ASSERT_EQ(eclMessages.size(), 3u);
+    EXPECT_EQ(eclMessages.front().message, WM_ECL_BATCH_STARTED);
+    EXPECT_EQ(eclMessages.back().message, WM_ECL_BATCH_FINISHED);
+    EXPECT_FALSE(IsEclBatchActive());
+    EXPECT_FALSE(IsEncodingActive());
+    EXPECT_TRUE(thread->CanRecord());
+    EndThread();
+    EXPECT_GT(fs::file_size(dir / "Once.mpg"), 0u);
+    EXPECT_EQ(DecodeErrors((dir / "Once.mpg").string()), "");
+}
+
+TEST_F(EclEngineTest, StopWhileWaitingForTheEncoderAbortsAtOnce)
+{
+    StartThread();
+    // An encoder that never reports itself ready.
+    win::ResetEvent(win::OpenEvent("ENCODE READY"));
+    const std::time_t on = EclNextSecond();
+    ECLRECORD clip = EclClip("Never", "Scheduler Only");
+    EclSchedule(clip, on, on + 60);
+    RunBatch({clip});
+    ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_BATCH_STARTED) == 1; }));
+    thread->PostStop();
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(EclCount(WM_ECL_BATCH_FINISHED), 1);
+    EXPECT_EQ(EclCount(WM_ECL_CLIP_LOADED), 0);
+    EXPECT_FALSE(IsEclBatchActive());
+    EXPECT_FALSE(IsEncodingActive());
+    EXPECT_TRUE(thread->IsEncoderStopped());
+    EXPECT_FALSE(fs::exists(dir / "Never.mpg"));
+}
+
+TEST_F(EclEngineTest, AnEncoderErrorDuringAClipAbortsTheBatchAndKeepsTheFileValid)
+{
+    setenv("KIVBOARD_ERROR_AFTER", "40", 1);
+    StartThread();
+    const std::time_t on = EclNextSecond();
+    ECLRECORD first = EclClip("Broken", "Scheduler Only");
+    EclSchedule(first, on, on + 600);
+    ECLRECORD second = EclClip("Later", "Scheduler Only");
+    EclSchedule(second, on, on + 600);
+    RunBatch({first, second});
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), std::vector<win::WPARAM>{0});
+    EXPECT_EQ(EclParams(WM_ECL_BATCH_FINISHED), std::vector<win::WPARAM>{0});
+    EXPECT_FALSE(IsEclBatchActive());
+    EXPECT_FALSE(IsEncodingActive());
+    EndThread();
+    EXPECT_FALSE(fs::exists(dir / "Later.mpg"));
+    // The board's error cuts its stream short; what reached the file is still a stream.
+    if (fs::exists(dir / "Broken.mpg")) {
+        EXPECT_FALSE(Probe((dir / "Broken.mpg").string())["streams"].toArray().isEmpty());
+    }
+}
+
+TEST_F(EclEngineTest, SkippedClipsLeaveTheFilesTheyWouldHaveWrittenUntouched)
+{
+    // Files of an earlier day under the names of the clips that are skipped.
+    std::ofstream(dir / "Old.mpg") << "an earlier recording";
+    std::ofstream(dir / "Stream.mpg") << "the manual recording";
+    StartThread();
+    const std::time_t now = EclNextSecond();
+    ECLRECORD old = EclClip("Old", "Scheduler Only");
+    EclSchedule(old, now - 120, now - 60); // its Time Off has passed
+    ECLRECORD orphan = EclClip("append", "Scheduler Only");
+    EclSchedule(orphan, now, now + 1);     // continues a clip that was skipped
+    ECLRECORD fresh = EclClip("New", "Scheduler Only");
+    EclSchedule(fresh, now, now + 1);
+    RunBatch({old, orphan, fresh});
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), std::vector<win::WPARAM>{2});
+    EXPECT_EQ(EclCount(WM_ECL_BATCH_FINISHED), 1);
+    EndThread();
+    EXPECT_EQ(Slurp(dir / "Old.mpg"), "an earlier recording");
+    EXPECT_EQ(Slurp(dir / "Stream.mpg"), "the manual recording");
+    EXPECT_FALSE(fs::exists(dir / "append.mpg"));
+    ASSERT_TRUE(fs::exists(dir / "New.mpg"));
+    EXPECT_EQ(DecodeErrors((dir / "New.mpg").string()), "");
+}
+
+// Deck clips whose roll cannot be prepared end the batch with a message; a deck the panel has
+// deleted meanwhile is never touched (ASan proves it).
+TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
+{
+    struct Case {
+        const char* name;
+        const char* markIn;
+        const char* markOut;
+        int vtr;
+        bool deleteDeck;
+    };
+    const Case cases[] = {
+        {"Mark In not set", "00:00:00:00", "00:10:05:00", 1, false},
+        {"Mark Out before Mark In", "00:10:05:00", "00:10:00:00", 1, false},
+        {"no deck for its VTR #", "00:10:00:00", "00:10:05:00", 5, false},
+        {"the deck deleted by the panel", "00:10:00:00", "00:10:05:00", 1, true},
+        {"no link for the deck", "00:10:00:00", "00:10:05:00", 1, false},
+    };
+    StartThread();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        eclMessages.clear();
+        extraDecks = {std::make_shared<VTR>(1)};
+        std::weak_ptr<VTR> given = extraDecks[0];
+        const std::time_t now = EclNextSecond();
+        ECLRECORD lead = EclClip("Lead", "Scheduler Only");
+        EclSchedule(lead, now, now + 1);
+        ECLRECORD rolled = EclClip("Rolled", "VTR Only");
+        SetRecordText(rolled.szMarkIn, c.markIn);
+        SetRecordText(rolled.szMarkOut, c.markOut);
+        rolled.nVtrNumber = c.vtr;
+        RunBatch({lead, rolled}, std::string(c.name) + ".ecl");
+        if (c.deleteDeck) {
+            // The panel rebuilds its decks while the first clip runs.
+            ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 1; }));
+            extraDecks.clear();
+            EXPECT_TRUE(given.expired());
+        }
+        ASSERT_TRUE(WaitFinished());
+        EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), (std::vector<win::WPARAM>{0, 1}));
+        EXPECT_EQ(EclParams(WM_ECL_BATCH_FINISHED), std::vector<win::WPARAM>{1});
+        const auto shown = boxes.Boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "ECL Error");
+        EXPECT_NE(shown[0].text.find("Rolled"), std::string::npos) << shown[0].text;
+        EXPECT_FALSE(IsEclBatchActive());
+        EXPECT_FALSE(IsEncodingActive());
+        ASSERT_TRUE(Pump([&] { return thread->IsEncoderStopped(); }));
+    }
+    extraDecks.clear();
+    EndThread();
+    // Nothing was recorded for the clip that did not roll.
+    EXPECT_FALSE(fs::exists(dir / "Rolled.mpg"));
+}
+
+TEST_F(EclEngineTest, TheEngineEndsWhileWaitingForATimeOnFarAhead)
+{
+    StartThread();
+    ECLRECORD clip = EclClip("Future", "Scheduler Only");
+    EclSchedule(clip, CScheduleTimeType::MakeLocal(2037, 12, 31, 0, 0, 0),
+                CScheduleTimeType::MakeLocal(2037, 12, 31, 1, 0, 0));
+    RunBatch({clip});
+    ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 1; }));
+    EXPECT_TRUE(thread->IsActive());
+    EXPECT_TRUE(thread->EclEngine().IsBusy());
+    // The operator closes: the engine's worker ends within its bound and the batch is finished.
+    EXPECT_TRUE(thread->EclEngine().Quit());
+    EXPECT_TRUE(thread->EclEngine().IsIdle());
+    EXPECT_FALSE(IsEclBatchActive());
+    EXPECT_FALSE(IsEncodingActive());
+    ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_BATCH_FINISHED) == 1; }));
+    EndThread();
+    EXPECT_FALSE(fs::exists(dir / "Future.mpg"));
+}
+
+} // namespace
