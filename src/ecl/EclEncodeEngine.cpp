@@ -152,17 +152,17 @@ void CEclEncodeEngine::ThreadProc()
 {
     const std::vector<win::HANDLE> idle{m_encodeEcl, m_quit, m_stop};
     for (;;) {
-        if (m_running.load())
-            FinishBatch();
         const win::DWORD w = win::WaitForMultipleObjects(idle, win::INFINITE);
         if (w == win::WAIT_OBJECT_0 + 1)
             return; // quit while idle: nothing to abort
         if (w != win::WAIT_OBJECT_0 || !m_running.load())
             continue; // a stop while idle does nothing
-        if (RunBatch() == Outcome::Quit) {
-            FinishBatch();
+        // However the batch ended, it is finished once, after it has run: never on a start that
+        // this worker has not picked up yet.
+        const Outcome o = RunBatch();
+        FinishBatch();
+        if (o == Outcome::Quit)
             return;
-        }
     }
 }
 
@@ -250,8 +250,10 @@ CEclEncodeEngine::Outcome CEclEncodeEngine::LoadClip(int i)
     if (o != Outcome::Next)
         return o;
     const ECLRECORD copy = m_current;
-    if (!copy.ApplyToEncoder(m_encoder.load()))
+    if (!copy.ApplyToEncoder(m_encoder.load())) {
+        win::OutputDebugString("ECL engine: the encoder refused clip " + std::to_string(i));
         return Outcome::BatchEnd;
+    }
     const int count = static_cast<int>(m_records.size());
     m_next = i + 1 < count ? m_records[static_cast<std::size_t>(i + 1)] : ECLRECORD{};
     SetDefaultTimeCodeMode(CSmpteModeType(&m_current).GetTimeCodeMode());
