@@ -14,7 +14,52 @@ namespace grid {
 
 using win::WM_USER;
 
-// Messages to a grid window (sent, synchronous, on the grid's own thread).
+// Messages to a grid window (sent, synchronous, on the grid's own thread). Column arguments are
+// 16-bit values; "position" is the position cell (TBLM_SETPOSCELL). Results: a negative value is
+// a failure (a column or row that does not exist, a null buffer) and changes nothing; the others
+// are given beside each message. Row data and cell texts are UTF-8.
+//   TBLM_RESET                 0; no rows afterwards, columns kept; current cell none, position
+//                              (0, -2), highlights gone
+//   TBLM_SETSTYLE              0 (the style is kept; no bit changes the grid's behaviour)
+//   TBLM_GETCOLUMNCOUNT        the count
+//   TBLM_SETCOLUMNCOUNT        0; new columns are 4-byte number columns without a title until
+//                              TBLM_SETCOLUMNINFO defines them; -1 above kMaxColumns
+//   TBLM_GETCOLUMNFLAGS/TYPE/ID the descriptor's value
+//   TBLM_GETCOLUMNWIDTH        the width in pixels as the user left it (hidden: the last width)
+//   TBLM_GETCOLUMNTITLE        0; lParam char[kMaxColumnString + 1] receives the title
+//   TBLM_FINDCOLUMN            the index of the first column whose title equals lParam, or -1
+//   TBLM_GETROWCOUNT           the count
+//   TBLM_GETTOPROW             the first visible row (0 without rows)
+//   TBLM_SETTOPROW             0 (scrolls as far as the rows allow)
+//   TBLM_GETCURROW/GETCURCOLUMN the current cell's row/column, -1 when there is none
+//   TBLM_SETCURCELL            0; -1 for a cell that does not exist
+//   TBLM_GETPOSROW/GETPOSCOLUMN the position as set (-2 = append position)
+//   TBLM_SETPOSCELL            0; any row is kept as given, the row messages check it
+//   TBLM_GETROWDATA            the packed row's size in bytes (>= 0), copied into lParam
+//   TBLM_SETROWDATA            the packed row's size in bytes, read from lParam
+//   TBLM_INSERTROW             the new row's index; lParam null inserts a row of default texts;
+//                              -1 when the position row is neither a row nor -2 (or the count)
+//   TBLM_DELETEROW             the deleted row's index
+//   TBLM_GETCELLTEXT           the text's length; lParam char[256] (the largest data size)
+//                              receives the zero-terminated text (numbers in decimal)
+//   TBLM_SETCELLTEXT           0; text cut to the data size; -1 for a number cell and a text that
+//                              is not a decimal integer in the column's range
+//   TBLM_SELECTROW             0; wParam 1 highlights lParam's row, 0 removes its highlight
+//   TBLM_SELECTALL             0; removes every highlight
+//   TBLM_GETSELCOUNT           the count
+//   TBLM_GETSELITEMS           the count; lParam int[count] receives the rows, ascending
+//   TBLM_PREPAREDELETE         0; an open in-place edit is left as by TBLM_EDITMODE 3
+//   TBLM_GETNOTIFYROW/COLUMN/KIND the last notification's cell and kind
+//   TBLM_EDITMODE              0: 1 while editing, else 0; 1: 1 when the editor opened on the
+//                              current cell (refused, 0, on a read-only or hidden column or
+//                              without a current cell); 3: 0, the edit is stored and ends
+//   TBLM_SET*COLORS            0; lParam const TBLCOLORS*; row and column colours act on the
+//                              position row / column; a row's colours go over a column's, and
+//                              those over the grid's defaults, slot by slot
+//   TBLM_SETCOLUMNINFO         0; -1 for a text size outside 1..256 or a packed row that would
+//                              outgrow kMaxPackedRow
+//   TBLM_SETNOTIFYRESULT       0; lParam is the answer to the query being notified
+//   TBLM_SETCELLFRAME          0; lParam const TBLCELLFRAME* (the "two" is the frame's width)
 enum : win::UINT {
     TBLM_RESET = 0x401,
     TBLM_SETSTYLE = 0x403,
@@ -68,7 +113,25 @@ constexpr win::WPARAM MakeCommandParam(int id, int code)
 constexpr int CommandId(win::WPARAM wParam) { return static_cast<int>(wParam & 0xFFFFu); }
 constexpr int CommandCode(win::WPARAM wParam) { return static_cast<int>((wParam >> 16) & 0xFFFFu); }
 
-// Notification codes the grid raises.
+// Notification codes the grid raises, and the user actions that raise them. Before each, the
+// notify cell (TBLM_GETNOTIFYROW/COLUMN) is the cell the action is about.
+//   5   a plain left click on a cell of the row that was already current
+//   11  a mouse press on a cell: kind 1 left button, 2 right button, 3 double-click; F2 and
+//       Enter on the current cell raise it with kind 3 as well (both ask for editing)
+//   12  an in-place edit ended (stored, or discarded with Escape)
+//   15  a plain left click on a row header (the row becomes highlighted and current)
+//   16  an in-place edit begins (TBLM_EDITMODE 1), before the editor opens
+//   18  the current cell moved by an arrow, Page, Home or End key without Shift or Ctrl
+//   20  an in-place edit stored a text that differs from the cell's old one (before 12)
+//   28  a click or key moved the current cell to another row (after 5/11/15/18)
+//   31  the user scrolled the rows (scroll bar or wheel)
+//   35  a key the grid does not use itself (everything but the movement keys, F2 and Enter;
+//       Shift+movement extends the highlight, Ctrl+movement moves without it)
+//   45  query: may the in-place editor's text be stored? (answer 1 stores it)
+//   46  query: may Escape discard the in-place edit? (answer 1 discards; else it stays open)
+//   47  query: may the column width the user dragged be kept? (answer 1 keeps it)
+//   51  the grid took the keyboard focus
+// Queries start with the answer 0; only TBLM_SETNOTIFYRESULT 1 during the notification allows.
 enum : int {
     TBLN_CURRENT_ROW_CLICKED = 5,   // highlight the current row, leave editing
     TBLN_CELL_MOUSE = 11,           // mouse action on a cell; kind from TBLM_GETNOTIFYKIND
@@ -123,6 +186,9 @@ struct ECLCOLUMNINFO {
     const char* strings[5] = {nullptr, nullptr, nullptr, nullptr, nullptr}; // 1 and 2: title
 };
 constexpr int kMaxColumnString = 63;
+// The largest packed row the grid builds (the caller's row buffer), and the most columns.
+constexpr int kMaxPackedRow = 2384;
+constexpr int kMaxColumns = kMaxPackedRow / 4;
 
 // TBLM_SETCELLFRAME's block: {0, 2, colour}.
 struct TBLCELLFRAME {
@@ -143,5 +209,9 @@ win::HWND CreateGridWindow(const std::string& className, std::uint32_t style, in
 bool DestroyGridWindow(win::HWND grid);
 // The widget of a grid window (for layout, focus tests and screenshots); null when not a grid.
 QWidget* GridWidget(win::HWND grid);
+// Sends a message to a grid window and returns its result; kNoWindow (-2) without sending when
+// the handle is not a grid window.
+win::LRESULT SendGridMessage(win::HWND grid, win::UINT message, win::WPARAM wParam = 0,
+                             win::LPARAM lParam = 0);
 
 } // namespace grid

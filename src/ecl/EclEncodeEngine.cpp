@@ -1,5 +1,7 @@
 #include "src/ecl/EclEncodeEngine.h"
 
+#include "src/ecl/ECLFile.h"
+
 #include "src/encoder/Encoder.h"
 #include "src/encoder/EncodingFlags.h"
 #include "src/params/DefaultTimeCodeMode.h"
@@ -29,9 +31,24 @@ std::string Text(const char* field, std::size_t size)
     return std::string(field, strnlen(field, size));
 }
 
+// The list as the clip list itself reads it: the same file object and header check (whose box
+// tells the operator about a file that is not a list).
+bool ReadWithEclFile(const std::string& path, std::vector<ECLRECORD>& out)
+{
+    CECLFile file;
+    ecl::EclContents contents;
+    if (!file.Open(path, &contents))
+        return false;
+    out = std::move(contents.records);
+    return true;
+}
+
 } // namespace
 
-CEclEncodeEngine::CEclEncodeEngine() : m_clock(std::make_shared<CSystemEclClock>()) {}
+CEclEncodeEngine::CEclEncodeEngine()
+    : m_reader(&ReadWithEclFile), m_clock(std::make_shared<CSystemEclClock>())
+{
+}
 
 CEclEncodeEngine::~CEclEncodeEngine()
 {

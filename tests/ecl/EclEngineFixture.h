@@ -3,11 +3,13 @@
 // main thread for the two panels it talks to: the tape-deck panel (it answers the engine's request
 // for the decks, builds a deck object for every deck the link reports and records what the engine
 // shows it) and the ECL panel (it records the engine's messages). Clip lists are handed to the
-// engine from memory; a V-LAN link on the simulator is there for the deck tests.
+// engine as saved files; a V-LAN link on the simulator is there for the deck tests.
 
 #include "tests/encoder/EncoderHarness.h"
 
 #include "src/ecl/EclEngineMessages.h"
+#include "src/ecl/EclFileIo.h"
+#include "src/ecl/EclFormat.h"
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderThread.h"
 #include "src/encoder/EncodingFlags.h"
@@ -139,15 +141,6 @@ protected:
         thread->SetElapsedWnd(reports.Elapsed());
         thread->SetTapedeckWindow(tapedeck->Handle());
         thread->SetEclWindow(ecl->Handle());
-        thread->EclEngine().SetBatchReader(
-            [this](const std::string& path, std::vector<ECLRECORD>& out) {
-                std::lock_guard lock(listLock);
-                const auto it = lists.find(path);
-                if (it == lists.end())
-                    return false;
-                out = it->second;
-                return true;
-            });
         if (clock)
             thread->EclEngine().SetClock(clock);
         thread->EclEngine().SetRollBounds(bounds);
@@ -187,12 +180,11 @@ protected:
         return nullptr;
     }
 
-    void RunBatch(const std::vector<ECLRECORD>& records, const std::string& path = "batch.ecl")
+    // Saves the list as the clip list does and starts its batch.
+    void RunBatch(const std::vector<ECLRECORD>& records, const std::string& name = "batch.ecl")
     {
-        {
-            std::lock_guard lock(listLock);
-            lists[path] = records;
-        }
+        const std::string path = (dir / name).string();
+        ASSERT_TRUE(ecl::WriteFileReplacing(path, ecl::WriteEclBuffer(records)));
         thread->StartEncode(ENCTYPE_ECL, path);
     }
 
@@ -231,8 +223,6 @@ protected:
     ReportLog reports;
     std::unique_ptr<win::Window> tapedeck, ecl;
     std::vector<win::Message> eclMessages, tapedeckMessages;
-    std::mutex listLock;
-    std::map<std::string, std::vector<ECLRECORD>> lists;
     std::unique_ptr<vlansim::VLanSimulator> sim;
     std::unique_ptr<VLanManager> link;
     std::vector<std::shared_ptr<VTR>> decks;

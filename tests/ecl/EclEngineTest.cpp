@@ -28,41 +28,56 @@ TEST_F(EclEngineTest, BatchesThatCannotRunAreRefusedWithTheFlagsCleared)
 {
     struct Case {
         const char* name;
-        bool readable;
+        const char* file; // nullptr: saved from the records; "": no file at all; else these bytes
         std::vector<ECLRECORD> records;
-        bool box;
+        const char* text;    // the box shown, or nullptr for none
+        const char* caption;
     };
     const Case cases[] = {
-        {"zero records, no decks", true, {}, true},
-        {"a deck clip, no decks", true, {EclClip("A", "Scheduler Only"), EclClip("B", "VTR Only")}, true},
-        {"an unreadable list", false, {}, false},
+        {"zero records, no decks", nullptr, {},
+         "The ECL could not be encoded.  Please check the VTR setup", "ECL Error"},
+        {"a deck clip, no decks", nullptr,
+         {EclClip("A", "Scheduler Only"), EclClip("B", "VTR Only")},
+         "The ECL could not be encoded.  Please check the VTR setup", "ECL Error"},
+        {"no such file", "", {}, nullptr, nullptr},
+        {"not a list", "just some text, not a clip list", {}, "The file %s is not an ECL file",
+         "FILE OPEN ERROR"},
     };
     StartThread();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.Clear();
         eclMessages.clear();
-        const std::string path = c.readable ? std::string(c.name) + ".ecl" : "missing.ecl";
-        if (c.readable)
-            RunBatch(c.records, path);
-        else
-            thread->StartEncode(ENCTYPE_ECL, path);
-        ASSERT_TRUE(Pump([] { return !IsEclBatchActive() && !IsEncodingActive(); }));
+        const std::string name = std::string(c.name) + ".ecl";
+        if (!c.file) {
+            RunBatch(c.records, name);
+        } else {
+            if (*c.file)
+                std::ofstream(dir / name) << c.file;
+            thread->StartEncode(ENCTYPE_ECL, Path(name));
+        }
+        ASSERT_TRUE(Pump([&] {
+            return !IsEclBatchActive() && !IsEncodingActive() && thread->CanRecord();
+        }));
         const auto shown = boxes.Boxes();
-        if (c.box) {
+        if (c.text) {
+            std::string text = c.text;
+            if (const auto at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, Path(name));
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].text, "The ECL could not be encoded.  Please check the VTR setup");
-            EXPECT_EQ(shown[0].caption, "ECL Error");
+            EXPECT_EQ(shown[0].text, text);
+            EXPECT_EQ(shown[0].caption, c.caption);
             EXPECT_EQ(shown[0].type & win::MB_TYPEMASK, win::MB_OK);
         } else {
             EXPECT_TRUE(shown.empty());
         }
         EXPECT_TRUE(thread->EclEngine().IsIdle());
-        EXPECT_TRUE(thread->CanRecord());
         EXPECT_EQ(EclCount(WM_ECL_BATCH_STARTED), 0);
         EXPECT_TRUE(thread->IsEncoderStopped());
     }
-    EXPECT_TRUE(fs::is_empty(dir));
+    // Nothing was recorded: the folder holds only the lists.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().extension(), ".ecl") << entry.path();
 }
 
 TEST_F(EclEngineTest, StopWhileIdleDoesNothingAndAOneClipBatchReportsOnce)

@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reads and crash-safe replacing writes for the list files.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ecl {
+
+// Reads the whole file (read-only, so a read-only file opens); false with errno kept on failure.
+// Files larger than maxBytes are not read.
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* out, int* error,
+                   std::size_t maxBytes = std::size_t{1} << 31);
+// Writes a temporary file in the same folder, every write checked, fsync, then renames it over
+// path: a failure leaves the old file as it was. Refuses a file that exists and is read-only.
+bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> bytes);
+bool FileExists(const std::string& path);
+
+} // namespace ecl
