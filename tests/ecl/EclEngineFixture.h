@@ -217,6 +217,8 @@ protected:
     void EndThread() { thread.reset(); }
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // What the tape-deck panel does when the link reports its devices again.
+    void RebuildDecks() { BuildDecks(); }
 
     std::filesystem::path dir, previous;
     win::ScriptedBoxes boxes;

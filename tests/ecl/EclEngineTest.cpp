@@ -253,4 +253,37 @@ TEST_F(EclEngineTest, TheEngineEndsWhileWaitingForATimeOnFarAhead)
     EXPECT_FALSE(fs::exists(dir / "Future.mpg"));
 }
 
+// The panel rebuilds its deck objects in the middle of a roll: the engine's hold on the old ones
+// lapses, nothing freed is touched (ASan proves it), and the roll still ends on its counts.
+TEST_F(EclEngineTest, DecksRebuiltDuringARollAreNeverUsedAfterwards)
+{
+    vlansim::SimOptions options;
+    options.deckNodes = {1};
+    OpenLink(options);
+    StartThread();
+    const int in = 108000 + 150, out = in + 60;
+    ECLRECORD clip = EclClip("Rebuilt", "VTR Only");
+    char text[kTimeCodeTextSize];
+    CTimeCode(in, TIMECODE_MODE_30).Format(text);
+    SetRecordText(clip.szMarkIn, std::string(text).substr(1));
+    CTimeCode(out, TIMECODE_MODE_30).Format(text);
+    SetRecordText(clip.szMarkOut, std::string(text).substr(1));
+    clip.nVtrNumber = 1;
+    clip.nVtrPreroll = 20;
+    clip.nVtrPostroll = 10;
+    RunBatch({clip});
+    ASSERT_TRUE(Pump([&] { return thread->Encoder().IsRunning(); }, 60000));
+    std::weak_ptr<VTR> old = Deck(1);
+    RebuildDecks();
+    EXPECT_TRUE(old.expired());
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(EclParams(WM_ECL_BATCH_FINISHED), std::vector<win::WPARAM>{0});
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(IsEclBatchActive());
+    EXPECT_FALSE(IsEncodingActive());
+    EndThread();
+    ASSERT_TRUE(fs::exists(dir / "Rebuilt.mpg"));
+    EXPECT_EQ(DecodeErrors(Path("Rebuilt.mpg")), "");
+}
+
 } // namespace
