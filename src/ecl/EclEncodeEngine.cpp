@@ -56,10 +56,10 @@ CEclEncodeEngine::~CEclEncodeEngine()
     ClearCallback();
 }
 
-void CEclEncodeEngine::SetRecorderVtr(const std::shared_ptr<VTR>& recorder)
+void CEclEncodeEngine::SetRecorderVtr(const VTR* recorder)
 {
-    std::lock_guard lock(m_rollLock);
-    m_recorder = recorder;
+    std::lock_guard lock(VLanManager::LinkLock());
+    m_recorderNode.store(recorder ? recorder->GetNode() : 0);
 }
 
 // --- life ------------------------------------------------------------------------------------
@@ -136,19 +136,27 @@ bool CEclEncodeEngine::StartEcl(const std::string& path)
     auto table = std::make_shared<EclDeckTable>();
     if (const win::HWND panel = m_tapedeckWnd.load())
         win::SendMessage(panel, WM_TAPEDECK_GET_VTRS, 0, 0, table);
-    m_decks = *table;
+    // Only decks the link holds at their node count; the pointers are compared, not followed.
+    m_deckGiven.fill(false);
+    bool anyDeck = false;
+    WithLink([&](VLanManager& link) {
+        for (int n = 1; n <= EclDeckTable::kSlots; ++n) {
+            const VTR* deck = table->decks[static_cast<std::size_t>(n - 1)];
+            if (deck && link.GetVtr(n) == deck) {
+                m_deckGiven[static_cast<std::size_t>(n)] = true;
+                anyDeck = true;
+            }
+        }
+    });
 
     const bool loaded = LoadBatch(path);
-    bool anyDeck = false;
-    for (const auto& deck : m_decks.decks)
-        anyDeck = anyDeck || !deck.expired();
     CEncoder* encoder = m_encoder.load();
     const bool allScheduler =
         loaded && AllSchedulerOnly(m_records.data(), static_cast<int>(m_records.size()));
     if (loaded && (!anyDeck || !encoder) && !allScheduler)
         ShowError(kNoDecksText);
     if (!loaded || !encoder || (!anyDeck && !allScheduler)) {
-        m_decks = EclDeckTable{};
+        m_deckGiven.fill(false);
         ClearEclBatchActive();
         return false;
     }
@@ -310,8 +318,10 @@ CEclEncodeEngine::Outcome CEclEncodeEngine::SchedulerWait(std::int64_t timeOnMs)
         if (step.leave)
             return Outcome::Next;
         if (step.pauseDeck)
-            if (const auto clipDeck = ClipDeck(); clipDeck && clipDeck->GetStatus() != VTR::kStatusPaused)
-                clipDeck->Pause();
+            WithClipDeck([](VTR& clipDeck) {
+                if (clipDeck.GetStatus() != VTR::kStatusPaused)
+                    clipDeck.Pause();
+            });
         timeout = std::max<win::DWORD>(1, m_clock->WaitMsFor(step.waitMs));
     }
 }
@@ -353,67 +363,64 @@ bool CEclEncodeEngine::PrepareClip()
 
 bool CEclEncodeEngine::PrepareRoll(std::string& why)
 {
-    const std::shared_ptr<VTR> deck = ClipDeck();
-    if (!deck) {
-        why = "no deck for its VTR #";
-        return false;
-    }
+    const int node = ClipDeckNode();
     const CTimeCode in(Text(m_current.szMarkIn, sizeof m_current.szMarkIn).c_str(), 0);
     const CTimeCode out(Text(m_current.szMarkOut, sizeof m_current.szMarkOut).c_str(), 0);
+    const int preroll = std::max(0, m_current.nVtrPreroll);
+    const int postroll = std::max(0, m_current.nVtrPostroll);
+    const EclRollCounts counts = ComputeRollCounts(in.GetFrames(), out.GetFrames(), preroll, postroll);
     if (in.GetFrames() == 0 || !(in < out)) {
         why = "Mark In not set or Mark Out not after it";
         return false;
     }
-    if (!deck->SetInPoint(in) || !deck->SetOutPoint(out)) {
-        why = "the deck refused the marks";
-        return false;
-    }
-    deck->SetRole(kSourceRole);
-    std::shared_ptr<VTR> recorder;
-    {
-        std::lock_guard lock(m_rollLock);
-        recorder = m_recorder.lock();
-    }
-    if (recorder)
-        recorder->SetRole(kEditRecorderRole);
-    const int preroll = std::max(0, m_current.nVtrPreroll);
-    const int postroll = std::max(0, m_current.nVtrPostroll);
-    bool linked = WithLink([&](VLanManager& link) {
+    // One pass under the link's lock: the decks cannot go half-way through.
+    bool ready = false;
+    const bool linked = WithLink([&](VLanManager& link) {
+        VTR* deck = node ? link.GetVtr(node) : nullptr;
+        if (!deck) {
+            why = "no deck for its VTR #";
+            return;
+        }
+        if (!deck->SetInPoint(in) || !deck->SetOutPoint(out)) {
+            why = "the deck refused the marks";
+            return;
+        }
+        deck->SetRole(kSourceRole);
+        VTR* recorder = link.GetVtr(m_recorderNode.load());
+        if (recorder)
+            recorder->SetRole(kEditRecorderRole);
         link.SetPreroll(CTimeCode(preroll, 0));
         link.SetPostroll(CTimeCode(postroll, 0));
         link.SetSyValue(2);
-    });
-    if (!linked) {
-        why = "no V-LAN link";
-        return false;
-    }
-    if (recorder) {
-        recorder->SetInPoint(CTimeCode("1:00:00", 0));
-        recorder->SetOutPoint(CTimeCode("23:59:59:00", 0));
-    }
-    const EclRollCounts counts = ComputeRollCounts(in.GetFrames(), out.GetFrames(), preroll, postroll);
-    {
-        std::lock_guard lock(m_rollLock);
-        m_gate.Arm(counts);
-        m_startBlock = MakeClipStartBlock(m_current, m_next);
-        m_rollInPoint = deck->GetInPoint();
-        m_rollPreroll = preroll;
-        m_rollSameDeckNext = m_next.nVtrNumber == m_current.nVtrNumber;
-        m_rollDeck = deck;
-        m_lastCountTick = win::GetTickCount64();
-        m_rollCounted = false;
-    }
-    // Left from an earlier roll, they are not this one's.
-    win::ResetEvent(m_complete);
-    win::ResetEvent(m_vtrError);
-    int reviewed = 0;
-    linked = WithLink([&](VLanManager& link) {
+        if (recorder) {
+            recorder->SetInPoint(CTimeCode("1:00:00", 0));
+            recorder->SetOutPoint(CTimeCode("23:59:59:00", 0));
+        }
+        {
+            std::lock_guard lock(m_rollLock);
+            m_gate.Arm(counts);
+            m_startBlock = MakeClipStartBlock(m_current, m_next);
+            m_rollInPoint = deck->GetInPoint();
+            m_rollPreroll = preroll;
+            m_rollSameDeckNext = m_next.nVtrNumber == m_current.nVtrNumber;
+            m_rollNode = node;
+            m_lastCountTick = win::GetTickCount64();
+            m_rollCounted = false;
+        }
+        // Left from an earlier roll, they are not this one's.
+        win::ResetEvent(m_complete);
+        win::ResetEvent(m_vtrError);
         link.SetTimecodeCallback(&CEclEncodeEngine::OnTimingCallback, this);
-        reviewed = link.Review(1, 1);
+        if (!link.Review(1, 1)) {
+            why = "the edit was not started";
+            return;
+        }
+        ready = true;
     });
-    if (!linked || !reviewed) {
+    if (!linked)
+        why = "no V-LAN link";
+    if (!ready) {
         ClearCallback();
-        why = "the edit was not started";
         return false;
     }
     return true;
@@ -506,7 +513,7 @@ void CEclEncodeEngine::FinishBatch()
     win::SetEvent(m_ready);
     PostEcl(WM_ECL_BATCH_FINISHED, static_cast<win::WPARAM>(m_currentIndex.load()));
     StopClipDeck();
-    m_decks = EclDeckTable{};
+    m_deckGiven.fill(false);
     std::lock_guard lock(m_stateLock);
     m_running.store(0);
     // A stop meant for this batch must not end the next one.
@@ -525,7 +532,7 @@ void CEclEncodeEngine::OnCount(int count)
 {
     CEclRollGate::Fire fire;
     EncoderStartBlock block{};
-    std::shared_ptr<VTR> deck;
+    int node = 0;
     bool sameDeckNext = false;
     {
         std::lock_guard lock(m_rollLock);
@@ -539,7 +546,7 @@ void CEclEncodeEngine::OnCount(int count)
             block = m_startBlock;
         }
         if (fire.end) {
-            deck = m_rollDeck.lock();
+            node = m_rollNode;
             sameDeckNext = m_rollSameDeckNext;
         }
     }
@@ -548,12 +555,12 @@ void CEclEncodeEngine::OnCount(int count)
             encoder->Record(&block);
     if (fire.end) {
         WithLink([](VLanManager& link) { link.EndEdit(); });
-        if (deck) {
+        WithDeck(node, [&](VTR& deck) {
             if (sameDeckNext)
-                deck->Pause();
+                deck.Pause();
             else
-                deck->Stop();
-        }
+                deck.Stop();
+        });
         win::SetEvent(m_complete);
     }
 }
@@ -566,23 +573,42 @@ void CEclEncodeEngine::ClearCallback()
     });
     std::lock_guard lock(m_rollLock);
     m_gate.Disarm();
-    m_rollDeck.reset();
+    m_rollNode = 0;
 }
 
 // --- helpers ---------------------------------------------------------------------------------
 
-std::shared_ptr<VTR> CEclEncodeEngine::ClipDeck() const
+int CEclEncodeEngine::ClipDeckNode() const
 {
     const int n = m_current.nVtrNumber;
-    if (n < 1 || n > EclDeckTable::kSlots)
-        return nullptr;
-    return m_decks.decks[static_cast<std::size_t>(n - 1)].lock();
+    if (n < 1 || n > EclDeckTable::kSlots || !m_deckGiven[static_cast<std::size_t>(n)])
+        return 0;
+    return n;
+}
+
+bool CEclEncodeEngine::WithClipDeck(const std::function<void(VTR&)>& fn) const
+{
+    const int node = ClipDeckNode();
+    return node != 0 && WithDeck(node, fn);
 }
 
 void CEclEncodeEngine::StopClipDeck()
 {
-    if (const auto deck = ClipDeck())
-        deck->Stop();
+    WithClipDeck([](VTR& deck) { deck.Stop(); });
+}
+
+bool CEclEncodeEngine::WithDeck(int node, const std::function<void(VTR&)>& fn) const
+{
+    if (node < 1 || node > EclDeckTable::kSlots)
+        return false;
+    bool found = false;
+    WithLink([&](VLanManager& link) {
+        if (VTR* deck = link.GetVtr(node)) {
+            fn(*deck);
+            found = true;
+        }
+    });
+    return found;
 }
 
 bool CEclEncodeEngine::WithLink(const std::function<void(VLanManager&)>& fn) const

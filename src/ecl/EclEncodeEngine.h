@@ -8,8 +8,9 @@
 //
 // Threads: the encoder thread calls StartEcl, Stop and Pause; the user-interface thread calls the
 // queries and runs the time-code callback; the worker runs the batch. They meet through the named
-// events and posted messages. Decks are held weakly (the tape-deck panel owns them) and the link
-// is revalidated under its lock at each use, so nothing the panel frees is used afterwards.
+// events and posted messages. Decks are held as node numbers and looked up again in the link,
+// which is itself revalidated, under the link's lock at each use: nothing the tape-deck panel
+// frees is used afterwards.
 
 #include "src/ecl/EclClock.h"
 #include "src/ecl/EclEngineMessages.h"
@@ -20,6 +21,7 @@
 #include "platform/win/NamedEvent.h"
 #include "platform/win/WorkerThread.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -81,7 +83,8 @@ public:
     void SetTapedeckWindow(win::HWND wnd) { m_tapedeckWnd.store(wnd); }
     void SetEclWindow(win::HWND wnd) { m_eclWnd.store(wnd); }
     void SetVLanManager(VLanManager* link) { m_link.store(link); }
-    void SetRecorderVtr(const std::shared_ptr<VTR>& recorder);
+    // The edit recorder (the deck on node 30); null for none. Called with a live deck.
+    void SetRecorderVtr(const VTR* recorder);
     // Replacements for tests and benchmarks; set before Start.
     void SetBatchReader(BatchReader reader) { m_reader = std::move(reader); }
     void SetClock(std::shared_ptr<const IEclClock> clock) { m_clock = std::move(clock); }
@@ -115,14 +118,19 @@ private:
     void PostEcl(win::UINT message, win::WPARAM wParam = 0);
     void PostTapedeck(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
-    // The clip's deck (null when its VTR # is not 1..31, its slot is empty or the deck is gone).
-    std::shared_ptr<VTR> ClipDeck() const;
-    void StopClipDeck();
     // Runs fn with the link under its lock when the link set is still the current one.
     bool WithLink(const std::function<void(VLanManager&)>& fn) const;
+    // Runs fn on the deck of `node` as the link holds it now, under the link's lock; false when
+    // there is none.
+    bool WithDeck(int node, const std::function<void(VTR&)>& fn) const;
+    // The clip's deck: its VTR # is 1..31 and the panel gave a deck for it at the batch start.
+    int ClipDeckNode() const;
+    bool WithClipDeck(const std::function<void(VTR&)>& fn) const;
+    void StopClipDeck();
 
     std::atomic<CEncoder*> m_encoder{nullptr};
-    EclDeckTable m_decks;                 // worker and encoder thread, one after the other
+    // Node n holds a deck of the batch (index 0 unused); worker and encoder thread in turn.
+    std::array<bool, EclDeckTable::kSlots + 1> m_deckGiven{};
     std::vector<ECLRECORD> m_records;
     ECLRECORD m_current{};
     ECLRECORD m_next{};
@@ -136,7 +144,7 @@ private:
     std::mutex m_stateLock; // the batch-running flag against Stop
     std::atomic<int> m_running{0};
     std::atomic<VLanManager*> m_link{nullptr};
-    std::weak_ptr<VTR> m_recorder;
+    std::atomic<int> m_recorderNode{0};
     BatchReader m_reader;
     std::shared_ptr<const IEclClock> m_clock;
     RollBounds m_bounds;
@@ -148,7 +156,7 @@ private:
     CTimeCode m_rollInPoint;
     int m_rollPreroll = 0;
     bool m_rollSameDeckNext = false;
-    std::weak_ptr<VTR> m_rollDeck;
+    int m_rollNode = 0;
     std::uint64_t m_lastCountTick = 0;
     bool m_rollCounted = false;
 

@@ -5,7 +5,6 @@
 #include "platform/win/WinTypes.h"
 
 #include <array>
-#include <memory>
 
 class VTR;
 
@@ -22,9 +21,11 @@ constexpr win::UINT WM_ECL_CLIP_LOADED = 0x416;
 constexpr win::UINT WM_ECL_BATCH_STARTED = 0x417;
 constexpr win::UINT WM_ECL_BATCH_FINISHED = 0x418;
 
-// Slot n - 1 holds the deck of V-LAN node n. The panel keeps ownership: a deck it deletes or
-// rebuilds while a batch runs simply expires here and is never used again.
+// Slot n - 1 holds the deck of V-LAN node n, or null. The panel keeps its decks: the engine takes
+// from the table only which nodes hold a deck of the link, and looks each deck up again in the
+// link, under its lock, at every use; a deck the panel deletes or rebuilds meanwhile is never
+// touched after it has gone.
 struct EclDeckTable {
     static constexpr int kSlots = 31;
-    std::array<std::weak_ptr<VTR>, kSlots> decks;
+    std::array<const VTR*, kSlots> decks{};
 };

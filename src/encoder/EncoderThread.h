@@ -71,7 +71,7 @@ public:
     }
     // From the tape-deck panel when it builds its deck list: the link and the edit recorder.
     void SetVLanManager(VLanManager* link) { m_ecl.SetVLanManager(link); }
-    void SetRecorderVtr(const std::shared_ptr<VTR>& recorder) { m_ecl.SetRecorderVtr(recorder); }
+    void SetRecorderVtr(const VTR* recorder) { m_ecl.SetRecorderVtr(recorder); }
     // The source of the record a manual encode applies; without one nothing is applied.
     void SetEclTable(IClipRecordSource* table) { m_table.store(table); }
     // Run once when a start begins, so the enable state of the commands is refreshed at once.

@@ -149,7 +149,7 @@ protected:
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
         if (link) {
             thread->SetVLanManager(link.get());
-            thread->SetRecorderVtr(Deck(VLanManager::kRecorderNode));
+            thread->SetRecorderVtr(Deck(VLanManager::kRecorderNode).get());
         }
     }
 
@@ -229,8 +229,7 @@ protected:
     std::unique_ptr<VLanManager> link;
     std::vector<std::shared_ptr<VTR>> decks;
     bool modelsComplete = false;
-    bool giveDecks = true;                  // the panel hands its decks to the engine
-    std::vector<std::shared_ptr<VTR>> extraDecks; // given without a link behind them
+    bool giveDecks = true; // the panel hands its decks to the engine
     std::shared_ptr<const IEclClock> clock;
     CEclEncodeEngine::RollBounds bounds;
     std::unique_ptr<CEncoderThread> thread;
@@ -248,14 +247,10 @@ private:
         }
         if (m.message == WM_TAPEDECK_GET_VTRS) {
             const auto* table = std::any_cast<std::shared_ptr<EclDeckTable>>(&m.payload);
-            if (table && *table && giveDecks) {
+            if (table && *table && giveDecks)
                 for (const auto& deck : decks)
                     if (deck->GetNode() >= 1 && deck->GetNode() <= EclDeckTable::kSlots)
-                        (*table)->decks[static_cast<std::size_t>(deck->GetNode() - 1)] = deck;
-                for (std::size_t i = 0; i < extraDecks.size() && i < EclDeckTable::kSlots; ++i)
-                    if (extraDecks[i])
-                        (*table)->decks[i] = extraDecks[i];
-            }
+                        (*table)->decks[static_cast<std::size_t>(deck->GetNode() - 1)] = deck.get();
         }
         tapedeckMessages.push_back(m);
         return 0;

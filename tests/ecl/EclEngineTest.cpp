@@ -177,31 +177,33 @@ TEST_F(EclEngineTest, SkippedClipsLeaveTheFilesTheyWouldHaveWrittenUntouched)
     EXPECT_EQ(DecodeErrors((dir / "New.mpg").string()), "");
 }
 
-// Deck clips whose roll cannot be prepared end the batch with a message; a deck the panel has
-// deleted meanwhile is never touched (ASan proves it).
+// Deck clips whose roll cannot be prepared end the batch with a message; a deck or a link the
+// panel has deleted meanwhile is never touched (ASan proves it).
 TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
 {
+    enum class Panel { Keeps, DeletesDeck, ClosesLink };
     struct Case {
         const char* name;
         const char* markIn;
         const char* markOut;
         int vtr;
-        bool deleteDeck;
+        Panel panel;
     };
     const Case cases[] = {
-        {"Mark In not set", "00:00:00:00", "00:10:05:00", 1, false},
-        {"Mark Out before Mark In", "00:10:05:00", "00:10:00:00", 1, false},
-        {"no deck for its VTR #", "00:10:00:00", "00:10:05:00", 5, false},
-        {"the deck deleted by the panel", "00:10:00:00", "00:10:05:00", 1, true},
-        {"no link for the deck", "00:10:00:00", "00:10:05:00", 1, false},
+        {"Mark In not set", "00:00:00:00", "01:00:05:00", 1, Panel::Keeps},
+        {"Mark Out before Mark In", "01:00:05:00", "01:00:04:00", 1, Panel::Keeps},
+        {"no deck for its VTR #", "01:00:04:00", "01:00:05:00", 5, Panel::Keeps},
+        {"the deck deleted by the panel", "01:00:04:00", "01:00:05:00", 1, Panel::DeletesDeck},
+        {"the link closed by the panel", "01:00:04:00", "01:00:05:00", 1, Panel::ClosesLink},
     };
+    vlansim::SimOptions options;
+    options.deckNodes = {1};
+    OpenLink(options);
     StartThread();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.Clear();
         eclMessages.clear();
-        extraDecks = {std::make_shared<VTR>(1)};
-        std::weak_ptr<VTR> given = extraDecks[0];
         const std::time_t now = EclNextSecond();
         ECLRECORD lead = EclClip("Lead", "Scheduler Only");
         EclSchedule(lead, now, now + 1);
@@ -210,11 +212,14 @@ TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
         SetRecordText(rolled.szMarkOut, c.markOut);
         rolled.nVtrNumber = c.vtr;
         RunBatch({lead, rolled}, std::string(c.name) + ".ecl");
-        if (c.deleteDeck) {
-            // The panel rebuilds its decks while the first clip runs.
+        if (c.panel != Panel::Keeps) {
+            // The panel changes its decks while the first clip runs.
             ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 1; }));
-            extraDecks.clear();
+            std::weak_ptr<VTR> given = Deck(1);
+            decks.clear();
             EXPECT_TRUE(given.expired());
+            if (c.panel == Panel::ClosesLink)
+                link.reset();
         }
         ASSERT_TRUE(WaitFinished());
         EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), (std::vector<win::WPARAM>{0, 1}));
@@ -226,8 +231,9 @@ TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
         EXPECT_FALSE(IsEclBatchActive());
         EXPECT_FALSE(IsEncodingActive());
         ASSERT_TRUE(Pump([&] { return thread->IsEncoderStopped(); }));
+        if (c.panel == Panel::DeletesDeck)
+            RebuildDecks(); // for the next case
     }
-    extraDecks.clear();
     EndThread();
     // Nothing was recorded for the clip that did not roll.
     EXPECT_FALSE(fs::exists(dir / "Rolled.mpg"));
