@@ -22,8 +22,6 @@ CEncoderThread::CEncoderThread(std::unique_ptr<IPlayerSwitch> decoder)
 
 CEncoderThread::~CEncoderThread()
 {
-    // A running batch is aborted while the encoder still runs, so its file is finished.
-    m_ecl.Quit();
     EndThread();
 }
 
@@ -62,6 +60,9 @@ win::LRESULT CEncoderThread::OnControl(const win::Message& msg)
 
 bool CEncoderThread::EndThread(win::DWORD boundMs)
 {
+    // A running batch is aborted while the encoder still runs, so its file is finished; no batch
+    // outlives the encoder window.
+    m_ecl.Quit();
     if (isFinished() || !isRunning())
         return true;
     // The control window is the first thing the thread makes; until it exists nothing is sent
