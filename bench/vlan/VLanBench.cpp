@@ -111,6 +111,21 @@ int CommandThroughput() {
     return 0;
 }
 
+// CPU of the process while one window takes a 10 ms timer and does nothing with it: the floor
+// under the link's idle figure on this machine.
+double TimerFloorPercent() {
+    win::Window window([](const win::Message&) -> win::LRESULT { return 0; });
+    window.SetTimer(1, VLanManager::kTimerMs);
+    const double cpuBefore = ProcessCpuMs();
+    const std::uint64_t start = win::GetTickCount64();
+    QEventLoop idle;
+    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    idle.exec();
+    window.KillTimer(1);
+    const double seconds = (win::GetTickCount64() - start) / 1000.0;
+    return (ProcessCpuMs() - cpuBefore) / seconds / 10.0;
+}
+
 int IdleCpu() {
     Rig rig({"--baud", QString::number(kBaud), "--version", "305", "--decks", "1,2,3"});
     if (!rig.link || !PumpUntil([&] { return rig.decks.size() == 3; }, 10000)) {
@@ -131,6 +146,7 @@ int IdleCpu() {
     std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", cpuMs / seconds / 10.0);
     std::printf("vlan_idle_frames_per_second: %.1f frames/s\n",
                 (rig.replies - repliesBefore) / seconds);
+    std::printf("vlan_idle_cpu_timer_floor_percent: %.2f %%\n", TimerFloorPercent());
     return 0;
 }
 

@@ -102,6 +102,9 @@ bool SerialPort::Configure(int baud, char eventChar) {
 void SerialPort::Close() {
     if (m_fd >= 0) {
         ::tcflush(m_fd, TCIOFLUSH);
+        // The exclusive flag belongs to the device, not to this descriptor: left set, it would
+        // lock out every later opener but root for as long as anyone else holds the device.
+        ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
     }
@@ -230,7 +233,13 @@ long SerialPort::Write(const char* data, std::size_t size, int timeoutMs) {
 
 void SerialPort::Purge() {
     if (m_fd >= 0)
-        ::tcflush(m_fd, TCIOFLUSH);
+        ::tcflush(m_fd, TCOFLUSH);
+    PurgeInput();
+}
+
+void SerialPort::PurgeInput() {
+    if (m_fd >= 0)
+        ::tcflush(m_fd, TCIFLUSH);
     bool wasFull;
     {
         std::lock_guard lock(m_mutex);

@@ -42,7 +42,7 @@ public:
     // Raw 8N1 at 9600, 19200 or 38400 baud, no flow control. `eventChar` is the byte whose
     // arrival ends WaitEvent. False when the line cannot be set (LastError tells why).
     bool Configure(int baud, char eventChar);
-    // Closes the device. The thread that calls WaitEvent must have returned for good before.
+    // Closes the device and clears its exclusive flag, so that anyone may open it again. The thread that calls WaitEvent must have returned for good before.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     int LastError() const { return m_lastError; }
@@ -63,6 +63,8 @@ public:
     long Write(const char* data, std::size_t size, int timeoutMs);
     // Discards both directions: pending output, the device's input and the input queue.
     void Purge();
+    // Discards the input only: the device's and the input queue.
+    void PurgeInput();
     // Error bits seen since the last call, then cleared.
     std::uint32_t TakeErrors();
 

@@ -4,6 +4,8 @@
 #include "platform/win/Tick.h"
 #include "src/encoder/EncodingFlags.h"
 #include "src/params/EclRecord.h"
+#include "src/vlan/VLanManager.h"
+#include "src/vlan/VTR.h"
 
 namespace {
 
@@ -37,6 +39,8 @@ bool CEncoderThread::InitInstance()
         return false;
     m_ecl.SetEncoder(&m_encoder);
     m_ecl.Start();
+    m_sequencer.SetEncoder(&m_sequencerEncoder);
+    m_sequencer.Start();
     return true;
 }
 
@@ -90,6 +94,16 @@ bool CEncoderThread::Post(win::UINT message, win::WPARAM wParam, win::LPARAM lPa
 
 void CEncoderThread::StartEncode(int type, const std::string& eclPath)
 {
+    StartEncode(type, eclPath, nullptr);
+}
+
+void CEncoderThread::StartEncode(int type, const VTR* deck)
+{
+    StartEncode(type, std::string(), deck);
+}
+
+void CEncoderThread::StartEncode(int type, const std::string& eclPath, const VTR* deck)
+{
     m_starting.store(true);
     if (m_startingHook)
         m_startingHook();
@@ -107,8 +121,18 @@ void CEncoderThread::StartEncode(int type, const std::string& eclPath)
         break;
     case ENCTYPE_VTR:
         m_mode.store(ENCTYPE_VTR);
-        win::OutputDebugString("Encoder thread: no tape-deck sequencer; the VTR encode is refused");
-        ClearEncodingActive();
+        if (m_sequencer.CanEncode(deck)) {
+            // The deck travels as its node: the thread finds it again in the link.
+            int node = 0;
+            {
+                std::lock_guard lock(VLanManager::LinkLock());
+                node = deck->GetNode();
+            }
+            if (!ApplyCurrentSettings() || !Post(WM_ENCTHREAD_START_VTR, 0, node))
+                ClearEncodingActive();
+        } else {
+            ClearEncodingActive();
+        }
         break;
     case ENCTYPE_ECL: {
         SetEclBatchActive();
@@ -182,7 +206,7 @@ void CEncoderThread::OnThreadMessage(const win::Message& msg)
             OnStartManualEncode(msg.wParam == kFreshStart);
             break;
         case WM_ENCTHREAD_START_VTR:
-            OnStartVtrEncode();
+            OnStartVtrEncode(static_cast<int>(msg.lParam));
             break;
         case WM_ENCTHREAD_START_ECL:
             OnStartEcl(msg);
@@ -209,10 +233,11 @@ void CEncoderThread::OnStartManualEncode(bool fresh)
     m_encoder.Record();
 }
 
-void CEncoderThread::OnStartVtrEncode()
+void CEncoderThread::OnStartVtrEncode(int node)
 {
-    // Reached only once a sequencer exists to begin the deck's encode.
-    ClearEncodingActive();
+    // The deck may have gone since the start was asked for.
+    if (!m_sequencer.BeginEncode(node))
+        ClearEncodingActive();
 }
 
 void CEncoderThread::OnStartEcl(const win::Message& msg)
@@ -242,6 +267,10 @@ void CEncoderThread::OnStop()
         m_ecl.Stop();
         return;
     }
+    if (m_mode.load() == ENCTYPE_VTR) {
+        m_sequencer.StopEncode();
+        return;
+    }
     m_encoder.Stop();
     if (m_mode.load() == ENCTYPE_MANUAL)
         if (const win::HWND ecl = m_eclWnd.load())
@@ -252,6 +281,10 @@ void CEncoderThread::OnPause()
 {
     if (m_mode.load() == ENCTYPE_ECL)
         return; // the ECL engine's pause does nothing
+    if (m_mode.load() == ENCTYPE_VTR) {
+        m_sequencer.PauseEncode();
+        return;
+    }
     m_encoder.Pause();
 }
 
@@ -263,6 +296,8 @@ bool CEncoderThread::IsActive()
         return m_decoder && m_decoder->IsActive();
     if (m_mode.load() == ENCTYPE_ECL)
         return m_eclStartPending.load() || m_ecl.IsBusy();
+    if (m_mode.load() == ENCTYPE_VTR)
+        return m_sequencer.IsBusy() != 0;
     return m_encoder.IsActive();
 }
 
@@ -281,6 +316,8 @@ bool CEncoderThread::CanRecord()
         return false;
     if (m_mode.load() == ENCTYPE_ECL)
         return !m_eclStartPending.load() && m_ecl.IsIdle();
+    if (m_mode.load() == ENCTYPE_VTR)
+        return m_sequencer.IsIdle() != 0;
     return m_encoder.CanRecord();
 }
 
@@ -288,6 +325,8 @@ bool CEncoderThread::IsBusy()
 {
     if (m_mode.load() == ENCTYPE_ECL)
         return m_eclStartPending.load() || m_ecl.IsBusy();
+    if (m_mode.load() == ENCTYPE_VTR)
+        return m_sequencer.IsBusy() != 0;
     return m_encoder.IsBusyOrInitializing();
 }
 

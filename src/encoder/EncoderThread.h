@@ -5,8 +5,8 @@
 // It also holds the decoder switch, to which the panel's player commands are forwarded and the
 // encoder feeds its live preview.
 //
-// An "ECL" start runs on the ECL encode engine held here. The tape-deck sequencer is not part of
-// this build yet: a "VTR" start is refused (the encoding flag is cleared again).
+// An "ECL" start runs on the ECL encode engine held here, a "VTR" start on the tape-deck
+// sequencer held here.
 //
 // StartEncode, the queries, the registrations and the player forwarding run on the
 // user-interface thread; the thread messages and the encoder window's messages on this thread.
@@ -16,6 +16,7 @@
 #include "src/encoder/Encoder.h"
 #include "src/encoder/EncoderThreadMessages.h"
 #include "src/encoder/PlayerSwitch.h"
+#include "src/vlan/TapedeckEncode.h"
 
 #include "platform/win/MessageThread.h"
 
@@ -38,6 +39,8 @@ public:
 
     // Starts an encode of the given type; the path is used by an ECL start only.
     void StartEncode(int type, const std::string& eclPath = {});
+    // A start with the deck a tape-deck encode rolls (on the link's thread, which owns the decks).
+    void StartEncode(int type, const VTR* deck);
     // Applies the current clip record: output ready, record applied and the encoder cued.
     int ApplyCurrentSettings();
     void PostStop();
@@ -63,15 +66,26 @@ public:
     {
         m_tapedeckWnd.store(wnd);
         m_ecl.SetTapedeckWindow(wnd);
+        m_sequencer.SetTapedeckWindow(wnd);
     }
+    void SetTapedeckVisible(bool visible) { m_sequencer.SetTapedeckVisible(visible); }
     void SetEclWindow(win::HWND wnd)
     {
         m_eclWnd.store(wnd);
         m_ecl.SetEclWindow(wnd);
+        m_sequencer.SetEclWindow(wnd);
     }
     // From the tape-deck panel when it builds its deck list: the link and the edit recorder.
-    void SetVLanManager(VLanManager* link) { m_ecl.SetVLanManager(link); }
-    void SetRecorderVtr(const VTR* recorder) { m_ecl.SetRecorderVtr(recorder); }
+    void SetVLanManager(VLanManager* link)
+    {
+        m_ecl.SetVLanManager(link);
+        m_sequencer.SetVLanManager(link);
+    }
+    void SetRecorderVtr(const VTR* recorder)
+    {
+        m_ecl.SetRecorderVtr(recorder);
+        m_sequencer.SetRecorderVtr(recorder);
+    }
     // The source of the record a manual encode applies; without one nothing is applied.
     void SetEclTable(IClipRecordSource* table) { m_table.store(table); }
     // Run once when a start begins, so the enable state of the commands is refreshed at once.
@@ -94,6 +108,7 @@ public:
 
     CEncoder& Encoder() { return m_encoder; }
     CEclEncodeEngine& EclEngine() { return m_ecl; }
+    CTapedeckEncode& Sequencer() { return m_sequencer; }
     IPlayerSwitch* Decoder() { return m_decoder.get(); }
     int Mode() const { return m_mode.load(); }
     bool IsStarting() const { return m_starting.load(); }
@@ -108,15 +123,35 @@ private:
     void OnStop();
     void OnPause();
     void OnStartManualEncode(bool fresh);
-    void OnStartVtrEncode();
+    void OnStartVtrEncode(int node);
     void OnStartEcl(const win::Message& msg);
     void OnStopEcl();
     bool Post(win::UINT message, win::WPARAM wParam = 0, win::LPARAM lParam = 0,
               std::any payload = {});
     win::LRESULT OnControl(const win::Message& msg);
+    void StartEncode(int type, const std::string& eclPath, const VTR* deck);
+
+    // The encoder as the sequencer sees it.
+    class SequencerEncoder : public ISequencerEncoder {
+    public:
+        explicit SequencerEncoder(CEncoder& encoder) : m_encoder(encoder) {}
+        int EnsureOutputOpen() override { return m_encoder.EnsureOutputOpen(); }
+        int SetWaiting() override { return m_encoder.SetWaiting(); }
+        std::int32_t Record(const EncoderStartBlock* block) override
+        {
+            return m_encoder.Record(block);
+        }
+        std::int32_t Stop() override { return m_encoder.Stop(); }
+
+    private:
+        CEncoder& m_encoder;
+    };
 
     CEncoder m_encoder;
     CEclEncodeEngine m_ecl; // after the encoder: its worker ends before the encoder goes
+    SequencerEncoder m_sequencerEncoder{m_encoder};
+    // After the encoder: it goes first, ending its worker while the encoder still exists.
+    CTapedeckEncode m_sequencer;
     std::atomic<IClipRecordSource*> m_table{nullptr};
     std::unique_ptr<IPlayerSwitch> m_decoder;
     std::atomic<win::HWND> m_notifyWnd{0};

@@ -8,7 +8,7 @@ constexpr win::UINT WM_ENCTHREAD_PAUSE = 0x403;
 constexpr win::UINT WM_ENCTHREAD_START_ECL = 0x41A;   // payload: the .ecl path (std::string)
 constexpr win::UINT WM_ENCTHREAD_STOP_ECL = 0x41B;
 constexpr win::UINT WM_ENCTHREAD_START_MANUAL = 0x41C;
-constexpr win::UINT WM_ENCTHREAD_START_VTR = 0x41D;   // lParam: the deck
+constexpr win::UINT WM_ENCTHREAD_START_VTR = 0x41D;   // lParam: the deck's node
 
 constexpr win::UINT WM_ENCODING_STARTED = 0x41E;
 constexpr win::UINT WM_ENCODING_STOPPED = 0x41F;

@@ -2,6 +2,7 @@
 
 #include "src/vlan/VLanMessages.h"
 #include "src/vlan/VLanNode.h"
+#include "src/vlan/VTR.h"
 
 #include "platform/win/Tick.h"
 
@@ -35,15 +36,24 @@ VLanManager::VLanManager(int port, int speed, win::HWND owner) {
     g_link = this;
 
     m_window = std::make_unique<win::Window>(
-        [this](const win::Message& msg) { return WindowProc(msg); });
+        [this, alive = m_alive](const win::Message& msg) -> win::LRESULT {
+            // A message may still be delivered after the link was deleted within its own handler.
+            return *alive ? WindowProc(msg) : 0;
+        });
     m_hwnd = m_window->Handle();
     m_window->setObjectName(QStringLiteral("V-LAN Manager"));
     m_window->SetTimer(1, kTimerMs);
     OpenPort(port, speed);
+    if (!m_open) {
+        // A closed link stays closed: its timer has nothing to do but need not spin.
+        m_timerPeriod = kIdleTimerMaxMs;
+        m_window->SetTimer(1, m_timerPeriod);
+    }
 }
 
 VLanManager::~VLanManager() {
     std::lock_guard lock(LinkLock());
+    *m_alive = false;
     if (m_open) {
         m_run = false;
         m_serial.CancelWait();
@@ -58,7 +68,10 @@ VLanManager::~VLanManager() {
     m_pending.reset();
     if (m_window) {
         m_window->KillTimer(1);
-        m_window.reset();
+        if (m_windowProcDepth > 0)
+            m_window.release()->deleteLater(); // deleted from within its own handler
+        else
+            m_window.reset();
     }
     m_queue.clear();
     // Device objects may outlive the link: they forget it rather than reach into freed memory.
@@ -123,20 +136,23 @@ void VLanManager::CommThreadBody() {
 }
 
 win::LRESULT VLanManager::WindowProc(const win::Message& msg) {
-    if (msg.message == win::WM_TIMER) {
-        if (IsOpen()) {
-            ReadAndDispatch();
-            std::lock_guard lock(LinkLock());
-            if (!CheckReplyTimeout())
-                OnTick();
-        }
-    } else if (msg.message == WM_COMMNOTIFY) {
-        if (IsOpen()) {
-            ReadAndDispatch();
-            std::lock_guard lock(LinkLock());
+    if ((msg.message != win::WM_TIMER && msg.message != WM_COMMNOTIFY) || !IsOpen())
+        return 0;
+    const auto alive = m_alive;
+    ++m_windowProcDepth;
+    if (!ReadAndDispatch())
+        return 0; // the link has gone
+    {
+        std::lock_guard lock(LinkLock());
+        if (msg.message == WM_COMMNOTIFY)
+            m_wakePosted = false;
+        if (msg.message == WM_COMMNOTIFY || !CheckReplyTimeout())
             OnTick();
-        }
+        if (*alive)
+            ArmTimer();
     }
+    if (*alive)
+        --m_windowProcDepth;
     return 0;
 }
 
@@ -158,7 +174,51 @@ int VLanManager::QueueTagged(const std::string& text, int node, unsigned selecti
     if (text.size() > kMaxCommandText || text.find('\r') != std::string::npos)
         return 0;
     m_queue.push_back(VLanCommand{node, text, selection});
+    // A sleeping timer would hold the command back: wake the link's thread now.
+    if (m_timerPeriod > kTimerMs && !m_wakePosted) {
+        m_wakePosted = true;
+        win::PostMessage(m_hwnd, WM_COMMNOTIFY);
+    }
     return 1;
+}
+
+void VLanManager::ArmTimer() {
+    const std::uint64_t now = win::GetTickCount64();
+    const std::uint64_t due = NextWorkDue(now);
+    const int period = static_cast<int>(std::clamp<std::uint64_t>(
+        due > now ? due - now : 0, kTimerMs, kIdleTimerMaxMs));
+    if (period != m_timerPeriod && m_window) {
+        m_timerPeriod = period;
+        m_window->SetTimer(1, period);
+    }
+}
+
+std::uint64_t VLanManager::NextWorkDue(std::uint64_t now) const {
+    if (m_draining)
+        return std::min(m_drainQuietUntil, m_drainEnd);
+    if (m_lineNeedsEnd || !m_queue.empty() || (!m_pending && !m_identified))
+        return now;
+    std::uint64_t due = now + kIdleTimerMaxMs;
+    if (m_pending)
+        due = std::min(due, m_replyDeadline + 1);
+    if (!m_identified)
+        return due;
+    if (m_qxaMode && !m_qxOutstanding)
+        due = std::min(due, m_nextQxaTime);
+    // When each node object's own poll falls due (the conditions of VTR::Poll and VLanNode::Poll).
+    for (int n = 1; n <= kNodes; ++n) {
+        const VLanNode* node = m_nodes[n];
+        if (!node || node->m_pollOutstanding)
+            continue;
+        if (const auto* deck = dynamic_cast<const VTR*>(node)) {
+            if (deck->m_reportedType == 1 ? m_qxaMode : deck->m_role == 5)
+                continue;
+        } else if (m_systemMode != 0 && m_systemMode != 8) {
+            continue;
+        }
+        due = std::min(due, node->m_nextPoll);
+    }
+    return due;
 }
 
 int VLanManager::QueueCommand(const std::string& text, int node) {
@@ -224,7 +284,39 @@ int VLanManager::SendCommand(VLanCommand command) {
         win::SendMessage(m_monitor, WM_VLAN_COMM_ERROR, errors, reinterpret_cast<win::LPARAM>(this));
     if (command.selects != 0)
         SelectionFailed(command.selects);
+    // Part of the line may be out without its CR; it is ended before anything else goes out.
+    m_lineNeedsEnd = true;
+    EndPoll(command);
     return 0;
+}
+
+void VLanManager::EndLine() {
+    const std::size_t size = sizeof kCancelLine - 1;
+    if (m_serial.Write(kCancelLine, size, kWriteTimeoutMs) != static_cast<long>(size))
+        return; // still stuck: try again on the next tick
+    m_lineNeedsEnd = false;
+    BeginDrain(); // whatever the transmitter says to the cancelled line is nobody's reply
+}
+
+void VLanManager::BeginDrain() {
+    m_serial.PurgeInput(); // not the output: it may hold the line's cancel
+    m_framer.Clear();
+    const std::uint64_t now = win::GetTickCount64();
+    m_draining = true;
+    m_drainQuietUntil = now + kDrainQuietMs;
+    m_drainEnd = now + kDrainMaxMs;
+}
+
+bool VLanManager::Draining() {
+    if (!m_draining)
+        return false;
+    const std::uint64_t now = win::GetTickCount64();
+    if (now < m_drainQuietUntil && now < m_drainEnd)
+        return true;
+    m_draining = false;
+    m_serial.PurgeInput();
+    m_framer.Clear();
+    return false;
 }
 
 void VLanManager::NotifyWindows(win::UINT message, win::WPARAM wParam, const std::string& text) {

@@ -3,8 +3,9 @@
 // up to 31 device nodes.
 //
 // All protocol work runs on the thread that constructs the link (the user-interface thread), driven
-// by the 10 ms timer of the hidden "V-LAN Manager" window and by the comm thread's wake-ups. Other
-// threads queue commands; they go out one at a time, each with an 800 ms reply deadline. One
+// by the timer of the hidden "V-LAN Manager" window (every 10 ms while there is work, otherwise when
+// the next poll or deadline falls due) and by the comm thread's wake-ups. Other threads queue
+// commands, which wake the link; they go out one at a time, each with an 800 ms reply deadline. One
 // re-entrant lock (LinkLock) guards the link and every device object; the notified windows must
 // live on the link's thread, since they are sent to while it is held.
 
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,12 +29,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class VLanNode;
 class VTR;
 
 // Called for every time-code frame of an edit while reporting is on, on the link's thread and
-// without the link's lock held; it must not block.
+// without the link's lock held; it must not block. It may call back into the link, and may even
+// delete it.
 using VLanTimecodeCallback = void (*)(int count, void* context);
 
 class VLanManager {
@@ -43,8 +47,18 @@ public:
     static constexpr std::size_t kMaxCommandText = 258;
     static constexpr std::uint64_t kReplyTimeoutMs = 800;
     static constexpr int kWriteTimeoutMs = 1000;
+    // The timer ticks every kTimerMs while the link has work at hand; with nothing due it sleeps
+    // until the next poll or deadline, at most kIdleTimerMaxMs. Queuing a command wakes it.
     static constexpr int kTimerMs = 10;
+    static constexpr int kIdleTimerMaxMs = 100;
     static constexpr std::uint64_t kPollPeriodMs = 60;
+    // After a missed reply deadline or a failed write nothing goes out until the line has been
+    // quiet this long (at most kDrainMaxMs): a late reply still on its way is discarded with what
+    // was buffered, so that it cannot be taken for the answer to the next command.
+    static constexpr std::uint64_t kDrainQuietMs = 200;
+    static constexpr std::uint64_t kDrainMaxMs = 2000;
+    // Ends a line a failed write may have left half sent: CAN makes the transmitter discard it.
+    static constexpr char kCancelLine[] = "\x18\r";
 
     // Port 1..4 ("COMn", others give 1); speed in hundreds of baud: 96, 192 or 384 (others 96).
     // A port that cannot be opened leaves the link closed for its life.
@@ -95,6 +109,10 @@ public:
     int Review(int side, int recordListFlag);
     int EndEdit();
     int Abort();
+    // Registers (or, with null, clears) the time-code callback. Once this returns, the callback it
+    // replaced is never called again: a call running on the link's thread is waited for (unless
+    // this is called from within that call), so its context may be freed right after. Do not call
+    // it from another thread while holding LinkLock: the running call may need the lock.
     void SetTimecodeCallback(VLanTimecodeCallback callback, void* context);
     int SetTimecodeReporting(int n);
 
@@ -118,7 +136,16 @@ private:
     void CommThreadBody();
     win::LRESULT WindowProc(const win::Message& msg);
     int SendCommand(VLanCommand command);
-    void ReadAndDispatch();
+    // False when the link was deleted meanwhile (by the time-code callback): touch nothing then.
+    bool ReadAndDispatch();
+    void ArmTimer();
+    std::uint64_t NextWorkDue(std::uint64_t now) const;
+    void BeginDrain();
+    bool Draining();
+    void EndLine();
+    void EndPoll(const VLanCommand& command);
+    bool ReplyFits(const VLanCommand& command, const std::string& reply) const;
+    bool CallbackRegistered() const;
     int CheckReplyTimeout();
     void OnTick();
     void SendPolls();
@@ -182,9 +209,27 @@ private:
     int m_elapsed = 0;
     int m_qlState = 0;
     bool m_timecodeArmed = false;
-    VLanTimecodeCallback m_callback = nullptr;
-    void* m_callbackContext = nullptr;
+    // The registered callback and the calls of it in progress. Shared, so that a call can finish
+    // its bookkeeping even when the callback has deleted the link.
+    struct TimecodeSlot {
+        std::mutex mutex;
+        std::condition_variable idle;
+        VLanTimecodeCallback callback = nullptr;
+        void* context = nullptr;
+        int running = 0;
+        std::thread::id runner;
+    };
+    std::shared_ptr<TimecodeSlot> m_timecode = std::make_shared<TimecodeSlot>();
     std::optional<int> m_callbackDue; // a count to hand to the callback once the lock is released
+    // False once the destructor has run; held by the window's handler and by a running dispatch.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    int m_windowProcDepth = 0;
+    int m_timerPeriod = kTimerMs;
+    bool m_wakePosted = false;
+    bool m_draining = false;
+    std::uint64_t m_drainQuietUntil = 0;
+    std::uint64_t m_drainEnd = 0;
+    bool m_lineNeedsEnd = false; // a write failed: end the line before the next command
     std::uint64_t m_nextQxaTime = 0;
 
     win::HWND m_owner = 0;

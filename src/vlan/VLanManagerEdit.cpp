@@ -149,9 +149,19 @@ int VLanManager::EndEdit() {
 int VLanManager::Abort() { return QueueCommand("AB", 0); }
 
 void VLanManager::SetTimecodeCallback(VLanTimecodeCallback callback, void* context) {
-    std::lock_guard lock(LinkLock());
-    m_callback = callback;
-    m_callbackContext = context;
+    TimecodeSlot& slot = *m_timecode;
+    std::unique_lock lock(slot.mutex);
+    slot.callback = callback;
+    slot.context = context;
+    // A call of the old callback in progress on another thread ends before this returns. Called
+    // from within that call, the caller is the call: it ends when the caller returns.
+    if (slot.runner != std::this_thread::get_id())
+        slot.idle.wait(lock, [&slot] { return slot.running == 0; });
+}
+
+bool VLanManager::CallbackRegistered() const {
+    std::lock_guard lock(m_timecode->mutex);
+    return m_timecode->callback != nullptr;
 }
 
 int VLanManager::SetTimecodeReporting(int n) {

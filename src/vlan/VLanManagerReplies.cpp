@@ -16,6 +16,19 @@ constexpr std::uint16_t kCodeSn = CommandCode('S', 'N');
 constexpr std::uint16_t kCodeQv = CommandCode('Q', 'V');
 constexpr std::uint16_t kCodeDt = CommandCode('D', 'T');
 constexpr std::uint16_t kCodeQx = CommandCode('Q', 'X');
+constexpr std::uint16_t kCodeAp = CommandCode('A', 'P');
+constexpr std::uint16_t kCodeSe = CommandCode('S', 'E');
+constexpr std::uint16_t kCodeRo = CommandCode('R', 'O');
+constexpr std::uint16_t kCodeRi = CommandCode('R', 'I');
+constexpr std::uint16_t kCodeCa = CommandCode('C', 'A');
+constexpr std::uint16_t kCodeKg = CommandCode('K', 'G');
+
+bool AllDigits(std::string_view text) {
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
 
 // Digits up to the first other character, 0 when there are none.
 int LeadingNumber(std::string_view text) {
@@ -42,15 +55,24 @@ int Signed24(std::string_view bytes) {
 
 } // namespace
 
-void VLanManager::ReadAndDispatch() {
+bool VLanManager::ReadAndDispatch() {
+    const auto alive = m_alive;
     std::unique_lock lock(LinkLock());
     if (!m_open)
-        return;
+        return true;
     if (const std::uint32_t errors = m_serial.TakeErrors(); errors != 0 && m_monitor != 0)
         win::SendMessage(m_monitor, WM_VLAN_COMM_ERROR, errors, reinterpret_cast<win::LPARAM>(this));
     const std::size_t waiting = m_serial.BytesWaiting();
     if (waiting == 0)
-        return;
+        return true;
+    if (m_draining) {
+        // Nothing that arrives now answers anything; the line must fall quiet first.
+        char sink[512];
+        while (m_serial.Read(sink, sizeof sink) > 0) {
+        }
+        m_drainQuietUntil = win::GetTickCount64() + kDrainQuietMs;
+        return true;
+    }
     const std::size_t got = m_serial.Read(m_framer.WritePointer(), std::min(waiting, m_framer.Room()));
     m_framer.Commit(got);
 
@@ -60,8 +82,7 @@ void VLanManager::ReadAndDispatch() {
             break;
         if (frame.kind == VLanFramer::Kind::Discarded) {
             if (m_pending && (frame.discardedText || m_pending->Code() == kCodeQx)) {
-                if (m_pending->Code() == kCodeQx)
-                    m_qxOutstanding = false;
+                EndPoll(*m_pending);
                 m_pending.reset();
             }
             continue;
@@ -74,29 +95,50 @@ void VLanManager::ReadAndDispatch() {
         if (m_callbackDue) {
             const int count = *m_callbackDue;
             m_callbackDue.reset();
-            const VLanTimecodeCallback callback = m_callback;
-            void* const context = m_callbackContext;
-            // The callback may call back into the link and the decks from here.
-            lock.unlock();
-            if (callback)
+            // Taken and marked running in one step, so that SetTimecodeCallback either sees this
+            // call and waits for it, or has already replaced what would be called.
+            const auto slot = m_timecode;
+            VLanTimecodeCallback callback;
+            void* context;
+            {
+                std::lock_guard callLock(slot->mutex);
+                callback = slot->callback;
+                context = slot->context;
+                if (callback) {
+                    ++slot->running;
+                    slot->runner = std::this_thread::get_id();
+                }
+            }
+            if (callback) {
+                // The callback may call back into the link and the decks from here.
+                lock.unlock();
                 callback(count, context);
-            lock.lock();
-            if (!m_open)
-                return;
+                {
+                    std::lock_guard callLock(slot->mutex);
+                    --slot->running;
+                }
+                slot->idle.notify_all();
+                lock.lock();
+                if (!*alive)
+                    return false;
+                if (!m_open)
+                    return true;
+            }
         }
     }
+    return true;
 }
 
 void VLanManager::DispatchText(const std::string& text) {
     if (!m_pending)
         return; // nobody asked: ignored
+    if (!ReplyFits(*m_pending, text))
+        return; // the answer to some earlier command: the pending one waits for its own
     VLanCommand command = std::move(*m_pending);
     m_pending.reset();
-    if (text.empty()) {
-        if (m_qxaMode && command.Code() == kCodeQx && command.node == 0)
-            m_qxOutstanding = false;
+    EndPoll(command);
+    if (text.empty())
         return;
-    }
     if (command.selects != 0 && text == "COM ERROR")
         SelectionFailed(command.selects);
     if (InNodeRange(command.node) && m_nodes[command.node]) {
@@ -104,6 +146,49 @@ void VLanManager::DispatchText(const std::string& text) {
         return;
     }
     HandleLinkReply(command, text);
+}
+
+void VLanManager::EndPoll(const VLanCommand& command) {
+    const std::uint16_t code = command.Code();
+    if (command.node == 0) {
+        if (code == kCodeQx)
+            m_qxOutstanding = false;
+        return;
+    }
+    if (InNodeRange(command.node) && m_nodes[command.node] &&
+        (code == kCodeAp || code == kCodeSe || code == kCodeDt))
+        m_nodes[command.node]->m_pollOutstanding = false;
+}
+
+bool VLanManager::ReplyFits(const VLanCommand& command, const std::string& reply) const {
+    const std::uint16_t code = command.Code();
+    // The commands answered by text; all others are acknowledged by a bare CR.
+    const bool textReply = code == kCodeId || code == kCodeSn || code == kCodeQv ||
+                           code == kCodeDt || code == kCodeAp || code == kCodeSe ||
+                           code == kCodeRo || code == kCodeRi || code == kCodeCa ||
+                           code == kCodeKg;
+    if (reply.empty())
+        return !textReply;
+    if (reply == "COM ERROR")
+        return true; // the transmitter's refusal answers any command
+    const bool identification = reply.compare(0, 4, "VLAN") == 0;
+    switch (code) {
+    case kCodeId: return true; // its own handler asks again when it is no transmitter's
+    case kCodeSn: return reply[0] == 'Y' || reply[0] == 'N';
+    case kCodeQv: return AllDigits(reply);
+    case kCodeDt: return reply.size() == 5 && !identification;
+    case kCodeAp:
+    case kCodeKg: return std::isdigit(static_cast<unsigned char>(reply[0])) != 0;
+    case kCodeSe: return reply.size() == 14;
+    case kCodeRo:
+    case kCodeRi: return reply.size() == 12;
+    case kCodeCa: {
+        const std::string_view digits =
+            std::string_view(reply).substr(reply[0] == '-' || reply[0] == '+' ? 1 : 0);
+        return !digits.empty() && AllDigits(digits);
+    }
+    default: return !identification;
+    }
 }
 
 void VLanManager::HandleLinkReply(const VLanCommand& command, const std::string& reply) {
@@ -181,7 +266,7 @@ void VLanManager::HandleBinaryFrame(const std::string& frame) {
     case 30: {
         if (data.size() != 3)
             return; // a time code is three bytes; anything else is noise
-        if (m_callback && m_qlState != 0) {
+        if (m_qlState != 0 && CallbackRegistered()) {
             m_elapsed = Signed24(data);
             m_callbackDue = m_elapsed;
         }
@@ -197,7 +282,7 @@ void VLanManager::HandleBinaryFrame(const std::string& frame) {
         break;
     case 2:
         if (m_pending && m_pending->Code() == kCodeQx && m_pending->node == 0) {
-            m_qxOutstanding = false;
+            EndPoll(*m_pending);
             m_pending.reset();
         }
         // A length of 128 or more holds no records.
@@ -212,7 +297,8 @@ void VLanManager::HandleBinaryFrame(const std::string& frame) {
         m_systemFlags = value & 0xE0;
         if (m_systemMode == 0 || m_systemMode == 8) {
             SetTimecodeReporting(0);
-        } else if (m_callback && (m_systemMode == 2 || m_systemMode == 3) && m_qlState == 0) {
+        } else if ((m_systemMode == 2 || m_systemMode == 3) && m_qlState == 0 &&
+                   CallbackRegistered()) {
             SetTimecodeReporting(1);
             m_timecodeArmed = m_owner != 0;
         }
@@ -249,11 +335,14 @@ void VLanManager::HandleStatusRecords(std::string_view data) {
 int VLanManager::CheckReplyTimeout() {
     if (!m_pending || win::GetTickCount64() <= m_replyDeadline)
         return 0;
+    EndPoll(*m_pending);
     m_pending.reset();
     if (m_identified)
         LoseLink();
     m_selectedNode = 0;
-    SendCommand(VLanCommand{0, "ID", 0, 0});
+    // The missing reply may still be on its way: let it pass before "ID" goes out, or it would
+    // answer "ID" and every later reply would answer the command after its own.
+    BeginDrain();
     return 1;
 }
 
@@ -283,6 +372,12 @@ void VLanManager::SendPolls() {
 }
 
 void VLanManager::OnTick() {
+    if (Draining())
+        return;
+    if (m_lineNeedsEnd) {
+        EndLine();
+        return;
+    }
     SendPolls();
     for (int n = 1; n <= kNodes; ++n)
         if (m_nodes[n])

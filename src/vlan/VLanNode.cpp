@@ -25,7 +25,9 @@ VLanNode::VLanNode(int node, int expectedType) : m_expectedType(expectedType) {
     }
 }
 
-VLanNode::~VLanNode() {
+VLanNode::~VLanNode() { Detach(); }
+
+void VLanNode::Detach() {
     std::lock_guard lock(VLanManager::LinkLock());
     if (VLanManager* link = Link(); link && m_node != 0)
         link->Unregister(this);

@@ -3,7 +3,10 @@
 //
 // Objects may be created and deleted on any thread and in any order relative to the link: every
 // operation takes the link's lock and finds the link through VLanManager::Current(), and a link
-// that goes first unregisters its objects.
+// that goes first unregisters its objects. Deleting an object waits for a dispatch to it in
+// progress (replies, status records and polls run under the link's lock) and takes it out of the
+// node table before any of it is destroyed, so no dispatch reaches it afterwards. A class derived
+// from VLanNode (or from VTR) keeps that promise by calling Detach() first in its destructor.
 
 #include <cstdint>
 #include <string>
@@ -42,6 +45,8 @@ public:
     std::string GetModel() const;
 
 protected:
+    // Leaves the node table under the link's lock; the object hears nothing from the link after.
+    void Detach();
     // A node command that relies on the selection just made by Select(): it is dropped, not sent
     // to another node, when that selection fails.
     int SendSelected(const std::string& text);

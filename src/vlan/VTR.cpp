@@ -41,7 +41,9 @@ VTR::VTR(int node)
       m_stoppedPlayingEvent(win::CreateEvent(false, false, "VTR STOPPED PLAYING")),
       m_locationEvent(win::CreateEvent(false, false, "VTR LOCATION CHANGED")) {}
 
-VTR::~VTR() = default;
+// Out of the node table before the deck's own members go: a dispatch on the link's thread
+// either finishes first or never reaches the deck.
+VTR::~VTR() { Detach(); }
 
 int VTR::SetIndex(int node) {
     std::lock_guard lock(VLanManager::LinkLock());

@@ -22,6 +22,8 @@ public:
     static constexpr std::uint64_t kStepRepeatMs = 400;
 
     explicit VTR(int node);
+    // Waits for a dispatch to the deck in progress and leaves the node table before anything of
+    // the deck goes (see VLanNode); a class derived from VTR calls Detach() first in its own.
     ~VTR() override;
 
     int SetIndex(int node) override;

@@ -118,6 +118,8 @@ protected:
         thread->SetEclTable(&table);
         ASSERT_TRUE(reports.WaitFor([&] { return !reports.Of(WM_ENCODER_OBJECT).empty(); }));
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
+        // Thread messages reach the thread once its start has finished.
+        ASSERT_TRUE(thread->WaitUntilRunning(20000));
     }
     int Count(win::UINT message) const { return static_cast<int>(reports.Of(message).size()); }
     bool WaitForEncoderState(bool (CEncoder::*predicate)() const)
@@ -202,7 +204,7 @@ TEST_F(EncoderThreadTest, RefusedStartsLeaveTheFlagClear)
     const Case cases[] = {
         {"manual without a table", ENCTYPE_MANUAL, false, true, ENCTYPE_MANUAL},
         {"manual, table without a record", ENCTYPE_MANUAL, true, false, ENCTYPE_MANUAL},
-        {"tape deck without a sequencer", ENCTYPE_VTR, true, true, ENCTYPE_VTR},
+        {"tape deck without a deck", ENCTYPE_VTR, true, true, ENCTYPE_VTR},
         {"unknown type", 7, true, true, ENCTYPE_VTR}, // the mode stays at the last start
     };
     Start();

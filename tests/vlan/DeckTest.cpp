@@ -58,7 +58,9 @@ TEST_F(DeckTest, RefusesTimecodeZero) {
     EXPECT_EQ(deck->Goto(zero), 0);
     EXPECT_EQ(deck->SetInPoint(zero), 0);
     EXPECT_EQ(deck->SetOutPoint(zero), 0);
-    LinkFixture::PumpFor(100);
+    // Whatever they might have sent would have gone before this.
+    ASSERT_EQ(deck->Stop(), 1);
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f->sim.CountCommands("ST") == 1; }));
     EXPECT_EQ(f->sim.CountCommandsStartingWith("GT"), 0);
     EXPECT_EQ(f->sim.CountCommandsStartingWith("SI"), 0);
     EXPECT_FALSE(deck->AreMarksSet());
@@ -88,15 +90,27 @@ TEST_F(DeckTest, TransportCommandTexts) {
 
 TEST_F(DeckTest, StepsRepeatFourHundredMillisecondsApart) {
     deck->SetForwardStep(3);
+    f->sim.ClearCommands();
     ASSERT_EQ(deck->StepForward(), 1);
-    const std::uint64_t start = win::GetTickCount64();
-    LinkFixture::PumpUntil([&] {
+    // The panel's timer calls RepeatSteps far more often than steps may go out.
+    const auto repeat = [&] {
         deck->RepeatSteps();
-        return win::GetTickCount64() - start > 1000;
-    });
-    LinkFixture::PumpFor(100);
-    EXPECT_EQ(f->sim.CountCommands("JF"), 3);
+        return f->sim.CountCommands("JF") == 3;
+    };
+    ASSERT_TRUE(LinkFixture::PumpUntil(repeat, 5000));
+    LinkFixture::PumpUntil([&] { return !repeat(); }, 600);
+    ASSERT_EQ(f->sim.CountCommands("JF"), 3) << "three steps in all";
     EXPECT_EQ(f->sim.Deck(1)->Position(), kOneHour + 3);
+    const std::vector<std::string> sent = f->sim.Commands();
+    const std::vector<std::int64_t> times = f->sim.CommandTimes();
+    std::vector<std::int64_t> steps;
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        if (sent[i] == "JF")
+            steps.push_back(times[i]);
+    ASSERT_EQ(steps.size(), 3u);
+    // 400 ms apart when queued; each may wait up to a timer period and a reply to go out.
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_GE(steps[i] - steps[i - 1], 370) << "step " << i;
 }
 
 TEST_F(DeckTest, MarksStayConsistent) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -37,6 +38,7 @@ TEST(Edit, RollReportsEveryCountFromZeroToItsEnd) {
 
     ASSERT_EQ(deck->SetRole(2), 1);
     EXPECT_EQ(f.link->Review(1, 1), 0) << "the recorder has no marks yet";
+    f.sim.ClearCommands();
 
     const int in = 108000 + 300, out = in + 30, preroll = 15, postroll = 15;
     ASSERT_EQ(f.link->SetPreroll(CTimeCode(preroll, 1)), 1);
@@ -63,8 +65,23 @@ TEST(Edit, RollReportsEveryCountFromZeroToItsEnd) {
     // The edit ends, and time-code reporting goes off with it.
     ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.QlState() == 0; }));
     EXPECT_EQ(f.sim.SystemMode(), 0);
-    for (const char* sent : {"PR15", "PT15", "SY2", "QE", "NR30", "NS1", "RV", "QL1", "OF"})
-        EXPECT_GE(f.sim.CountCommands(sent), 1) << sent;
+    // The edit commands in the order they must reach the transmitter: the settings, the marks
+    // on their decks, the set-up with the recorder selected last, the roll, its end.
+    std::vector<std::string> edit;
+    for (const std::string& sent : f.sim.Commands()) {
+        static const char* const kinds[] = {"PR", "PT", "SY", "QE", "NR", "NS", "ND", "RV", "QL", "OF"};
+        if (std::any_of(std::begin(kinds), std::end(kinds),
+                        [&](const char* k) { return sent.compare(0, 2, k) == 0; }))
+            edit.push_back(sent);
+    }
+    const std::vector<std::string> order = {"PR15", "PT15", "SY2",  "ND30", "ND1",
+                                               "PR15", "PT15", "SY2",  "QE",   "NR30",
+                                               "NS1",  "ND30", "RV",   "QL1",  "OF"};
+    ASSERT_GE(edit.size(), order.size()) << ::testing::PrintToString(edit);
+    const auto end = edit.begin() + static_cast<std::ptrdiff_t>(order.size());
+    EXPECT_EQ(std::vector<std::string>(edit.begin(), end), order);
+    EXPECT_NE(std::find(end, edit.end(), "QL0"), edit.end())
+        << "reporting goes off after the edit";
     EXPECT_EQ(f.StateCount(VLAN_STATE_LOST), 0);
 }
 

@@ -94,6 +94,10 @@ public:
     std::vector<std::unique_ptr<VTR>> decks;
     std::vector<win::WPARAM> states;
     std::vector<std::string> received;
+    std::vector<long> sentResults;                      // WM_VLAN_SENT's byte counts
+    std::vector<std::pair<win::WPARAM, win::LPARAM>> timecodes; // WM_VLAN_TIMECODE
+    // Runs inside the link's dispatch (its lock held) for every frame received.
+    std::function<void(const std::string&)> onReceived;
     bool buildRecorder = false;
 
 private:
@@ -104,6 +108,12 @@ private:
                 BuildDecks();
         } else if (msg.message == WM_VLAN_RECEIVED) {
             received.push_back(std::any_cast<std::string>(msg.payload));
+            if (onReceived)
+                onReceived(received.back());
+        } else if (msg.message == WM_VLAN_SENT) {
+            sentResults.push_back(static_cast<long>(msg.wParam));
+        } else if (msg.message == WM_VLAN_TIMECODE) {
+            timecodes.emplace_back(msg.wParam, msg.lParam);
         }
         return 0;
     }

@@ -43,12 +43,14 @@ TEST_P(Identification, VersionDecidesQxaModeAndNodeQuery) {
     if (c.asksNodeTypes) {
         ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.Deck(1) != nullptr; }));
         ASSERT_TRUE(f.WaitForDeckStatus(1));
-        LinkFixture::PumpFor(300);
         // Below 3.05 each deck is asked with "SE"; from 3.05 the link's "QXA" serves them all.
-        EXPECT_EQ(f.sim.CountCommands("SE1") > 0, !c.qxaMode);
-        EXPECT_EQ(f.sim.CountCommands("QXA") > 0, c.qxaMode);
+        const char* used = c.qxaMode ? "QXA" : "SE1";
+        ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands(used) >= 3; }));
+        EXPECT_EQ(f.sim.CountCommands(c.qxaMode ? "SE1" : "QXA"), 0);
     } else {
-        LinkFixture::PumpFor(300);
+        // "SN" is answered before anything queued after it could go out.
+        ASSERT_EQ(f.link->QueueCommand("QE", 0), 1);
+        ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands("QE") == 1; }));
         EXPECT_EQ(f.sim.CountCommands("QV"), 0);
         EXPECT_EQ(f.link->GetNodeType(1), 0);
     }
@@ -123,7 +125,8 @@ TEST(Link, SilenceBeforeIdentificationKeepsAskingWithoutLossNotifications) {
     f.sim.SetSilent(false);
     ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.link->IsLinkUp(); }));
     EXPECT_EQ(f.StateCount(VLAN_STATE_LOST), 0);
-    LinkFixture::PumpFor(200);
+    ASSERT_EQ(f.link->QueueCommand("QE", 0), 1);
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands("QE") == 1; }));
     EXPECT_EQ(f.sim.CountCommands("ST"), 0) << "a command refused while down never goes out";
 }
 
@@ -135,9 +138,9 @@ TEST(Link, FramingOnTheLine) {
     };
     const Case cases[] = {
         {"split reply", {"VLA", "N305\r"}, true},
+        // "ID" is answered by text: a bare CR is some earlier command's and is dropped.
         {"bare CR", {"\r"}, false},
-        // The CR answers "ID"; the identification after it answers nothing and is ignored.
-        {"two replies in one read", {"\rVLAN305\r"}, false},
+        {"two replies in one read", {"\rVLAN305\r"}, true},
         {"oversize line", {std::string(300, 'V') + "\r"}, false},
         {"not a transmitter", {"VLANX05\r"}, false},
         {"ten characters", {"VLAN305000\r"}, false},
@@ -186,8 +189,9 @@ TEST(Link, UnsolicitedBinaryFrames) {
     f.sim.InjectBytes("\x1b\x1e\x03\xff\xff\xff\r"s + "\x1b\x1e\x02\x05\x00\r"s +
                       "\x1b\x1e\x03\x10\x0e\x00\r"s + "\x1b\x1e\x04\x01\x00\x00\x00\r"s +
                       "\x1b\x1e\x03\x0d\x00\x00\r"s);
-    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return counts.size() >= 3; }));
-    LinkFixture::PumpFor(100);
+    // A record for node 9, which has no object, comes back as "QZ9" once all before it are in.
+    f.sim.InjectBytes("\x1b\x02\x02\x49\xff\r"s);
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands("QZ9") == 1; }));
     EXPECT_EQ(counts, (std::vector<int>{-1, 3600, 13}));
     // Mode 0 switches it off again; a status record for a node without an object is handed back.
     f.sim.InjectBytes("\x1b\x1f\x01\x00\r"s + "\x1b\x02\x02\x45\xff\r"s);
@@ -243,7 +247,9 @@ TEST(Link, SelectionIsSentOnceAndNeverSkipped) {
     });
     EXPECT_EQ(f.Deck(5)->Eject(), 1);
     ASSERT_TRUE(LinkFixture::PumpUntil([&] { return refusals == 1; }));
-    LinkFixture::PumpFor(200);
+    // Two polls later the queue has moved past where "EJ" stood.
+    const int polls = f.sim.CountCommands("QXA");
+    ASSERT_TRUE(LinkFixture::PumpUntil([&] { return f.sim.CountCommands("QXA") >= polls + 2; }));
     EXPECT_EQ(f.sim.CountCommands("EJ"), 0);
     EXPECT_EQ(f.sim.Deck(4)->Status(), vlansim::SimDeck::kStop);
     // The next command selects again.

@@ -20,6 +20,7 @@ namespace {
 
 constexpr char ESC = 27;
 constexpr char CR = 13;
+constexpr char kCan = 24;
 constexpr auto kChunkGap = std::chrono::milliseconds(30);
 constexpr auto kTick = std::chrono::milliseconds(5);
 // How long the roll waits at its start point for time-code reporting to be switched on.
@@ -138,20 +139,23 @@ void VLanSimulator::ReadInput(Clock::time_point now) {
 
 void VLanSimulator::ProcessInput(Clock::time_point now) {
     while (!m_input.empty() && m_input.front().first <= now) {
+        // The transmitter answers from the moment the line delivered the CR, however late this
+        // thread woke up to see it: its own latency is not the line's.
+        const Clock::time_point arrived = m_input.front().first;
         m_line += m_input.front().second;
         m_input.pop_front();
         for (auto cr = m_line.find(CR); cr != std::string::npos; cr = m_line.find(CR)) {
             const std::string line = m_line.substr(0, cr);
             m_line.erase(0, cr + 1);
-            HandleLine(line, now);
+            HandleLine(line, arrived);
         }
     }
 }
 
-void VLanSimulator::Send(const std::string& bytes, Clock::time_point now) {
+void VLanSimulator::Send(const std::string& bytes, Clock::time_point now, Clock::duration delay) {
     if (m_silent || now < m_quietUntil || bytes.empty())
         return;
-    m_outputFree = std::max(now, m_outputFree) + ByteTime(bytes.size());
+    m_outputFree = std::max(now + delay, m_outputFree) + ByteTime(bytes.size());
     m_output.emplace_back(m_outputFree, bytes);
 }
 
@@ -179,19 +183,24 @@ void VLanSimulator::HandleLine(const std::string& line, Clock::time_point now) {
     if (line.empty())
         return; // a CR on its own only clears the transmitter's input line
     m_commands.push_back(line);
+    m_commandTimes.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+    if (line.find(kCan) != std::string::npos)
+        return; // cancelled by its sender: discarded unanswered
     if (m_silent || now < m_quietUntil)
         return;
+    const Clock::duration delay = std::chrono::milliseconds(m_delay ? m_delay(line) : 0);
     if (m_hook) {
         const std::vector<std::string> chunks = m_hook(line);
         if (!chunks.empty()) {
             for (const std::string& chunk : chunks) {
-                Send(chunk, now);
+                Send(chunk, now, delay);
                 m_outputFree += kChunkGap;
             }
             return;
         }
     }
-    Send(Reply(line, now), now);
+    Send(Reply(line, now), now, delay);
 }
 
 std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now) {
@@ -248,6 +257,13 @@ std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now)
             const auto comma = arg.find(',', at);
             at = comma == std::string::npos ? arg.size() : comma + 1;
         }
+    } else if (cmd == "NR") {
+        m_recordNodes.clear();
+        for (std::size_t at = 0; at < arg.size();) {
+            m_recordNodes.push_back(std::atoi(arg.c_str() + at));
+            const auto comma = arg.find(',', at);
+            at = comma == std::string::npos ? arg.size() : comma + 1;
+        }
     } else if (cmd == "RV")
         StartRoll(now);
     else if (cmd == "OF" || cmd == "AB") {
@@ -256,6 +272,8 @@ std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now)
             SetSystemMode(0, now);
         }
     } else if (cmd.size() == 2) {
+        if (m_selected == kEditRecorderNode && !DeckAt(m_selected))
+            return RecorderCommand(cmd, arg);
         return NodeCommand(DeckAt(m_selected), cmd, arg);
     }
     return Cr("");
@@ -385,15 +403,14 @@ void VLanSimulator::AdvanceRoll(Clock::time_point now) {
         deck->RollFrom(m_rollIn - m_preroll);
         SetSystemMode(4, now);
     }
-    const double elapsed = std::chrono::duration<double>(now - m_rollStart).count();
-    const int due = static_cast<int>(std::floor(elapsed * deck->Fps()));
+    const int due = RollCountDue(*deck);
     while (m_rollCount < due && m_roll == Roll::Running) {
         const int count = ++m_rollCount;
         if (count == m_preroll && count > 0)
             SetSystemMode(5, now);
         if (count == m_preroll + m_rollDuration)
             SetSystemMode(6, now);
-        if (m_ql != 0) {
+        if (m_ql != 0 && SendsTimecodeFrame(count)) {
             const auto value = static_cast<std::uint32_t>(count) & 0xFFFFFF;
             SendBinary(30,
                        std::string{static_cast<char>(value & 0xFF),
@@ -408,6 +425,42 @@ void VLanSimulator::AdvanceRoll(Clock::time_point now) {
             SetSystemMode(0, now);
         }
     }
+}
+
+int VLanSimulator::RollCountDue(const SimDeck& deck) const {
+    return deck.Position() - (m_rollIn - m_preroll);
+}
+
+bool VLanSimulator::SendsTimecodeFrame(int count) const {
+    return m_skippedCounts.count(count) == 0;
+}
+
+std::string VLanSimulator::RecorderCommand(const std::string& cmd, const std::string& arg) {
+    if (cmd == "SI")
+        m_recorderIn = ParseDigits(arg);
+    else if (cmd == "SO")
+        m_recorderOut = ParseDigits(arg);
+    return Cr("");
+}
+
+int VLanSimulator::RecorderInPoint() const {
+    std::lock_guard lock(m_mutex);
+    return m_recorderIn;
+}
+
+int VLanSimulator::RecorderOutPoint() const {
+    std::lock_guard lock(m_mutex);
+    return m_recorderOut;
+}
+
+std::vector<int> VLanSimulator::RecordNodes() const {
+    std::lock_guard lock(m_mutex);
+    return m_recordNodes;
+}
+
+void VLanSimulator::SkipTimecodeFrames(std::set<int> counts) {
+    std::lock_guard lock(m_mutex);
+    m_skippedCounts = std::move(counts);
 }
 
 void VLanSimulator::ResetSession() {
@@ -431,6 +484,17 @@ void VLanSimulator::SetSilent(bool silent) {
 void VLanSimulator::InjectBytes(const std::string& bytes) {
     std::lock_guard lock(m_mutex);
     Send(bytes, Clock::now());
+}
+
+void VLanSimulator::SetReplyDelay(DelayHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_delay = std::move(hook);
+}
+
+void VLanSimulator::HoldLine(bool held) {
+    std::lock_guard lock(m_mutex);
+    // Output stopped on the terminal stops every writer to it, the link's descriptor included.
+    ::tcflow(m_slave, held ? TCOOFF : TCOON);
 }
 
 void VLanSimulator::ResetTransmitter(int quietMs) {
@@ -471,6 +535,12 @@ int VLanSimulator::CountCommandsStartingWith(const std::string& prefix) const {
 void VLanSimulator::ClearCommands() {
     std::lock_guard lock(m_mutex);
     m_commands.clear();
+    m_commandTimes.clear();
+}
+
+std::vector<std::int64_t> VLanSimulator::CommandTimes() const {
+    std::lock_guard lock(m_mutex);
+    return m_commandTimes;
 }
 
 std::optional<SimDeck> VLanSimulator::Deck(int node) const {

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,9 @@ struct SimOptions {
 // Replaces the reply to a command: the chunks are written one after another, a little apart, so
 // that the receiver sees them in separate reads. An empty result keeps the normal reply.
 using ReplyHook = std::function<std::vector<std::string>(const std::string& command)>;
+// Milliseconds by which the reply to a command is held back (0: at once). A slow transmitter
+// answers in order, so the replies after a held one wait behind it.
+using DelayHook = std::function<int(const std::string& command)>;
 
 class VLanSimulator {
 public:
@@ -55,15 +59,32 @@ public:
     void ResetTransmitter(int quietMs);
     void StallDeck(int node, bool stalled);
     void SetReplyHook(ReplyHook hook);
+    void SetReplyDelay(DelayHook hook);
+    // Holds the link's direction of the line: its writes stall until released.
+    void HoldLine(bool held);
 
     // Observation.
+    // Every line received, in order; a line the sender cancelled (with CAN) is kept as it came
+    // and is not answered.
     std::vector<std::string> Commands() const;
+    // When each of Commands() arrived, in steady-clock milliseconds.
+    std::vector<std::int64_t> CommandTimes() const;
     int CountCommands(const std::string& exact) const;
     int CountCommandsStartingWith(const std::string& prefix) const;
     void ClearCommands();
     std::optional<SimDeck> Deck(int node) const;
     int SystemMode() const;
     int QlState() const;
+
+    // The edit recorder on node 30: the transmitter keeps its marks although no deck answers
+    // there. 0 while not set.
+    static constexpr int kEditRecorderNode = 30;
+    int RecorderInPoint() const;
+    int RecorderOutPoint() const;
+    // The record nodes of the last "NR".
+    std::vector<int> RecordNodes() const;
+    // Fault: the time-code frames of these counts are not sent (a frame the link never sees).
+    void SkipTimecodeFrames(std::set<int> counts);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -75,7 +96,7 @@ private:
     void HandleLine(const std::string& line, Clock::time_point now);
     std::string Reply(const std::string& line, Clock::time_point now);
     std::string NodeCommand(SimDeck* deck, const std::string& cmd, const std::string& arg);
-    void Send(const std::string& bytes, Clock::time_point now);
+    void Send(const std::string& bytes, Clock::time_point now, Clock::duration delay = {});
     void SendBinary(int type, const std::string& data, Clock::time_point now);
     void SendSystemStatus(Clock::time_point now);
     void SetSystemMode(int mode, Clock::time_point now);
@@ -90,6 +111,11 @@ private:
     Clock::duration ByteTime(std::size_t bytes) const;
     SimDeck* DeckAt(int node);
     void ResetSession();
+    std::string RecorderCommand(const std::string& cmd, const std::string& arg);
+    // The count the roll has reached: the source deck's frames since its roll start, so the
+    // counts follow the deck's motion and stop with a stalled deck.
+    int RollCountDue(const SimDeck& deck) const;
+    bool SendsTimecodeFrame(int count) const;
 
     SimOptions m_options;
     int m_master = -1;
@@ -102,7 +128,9 @@ private:
     mutable std::mutex m_mutex;
     std::map<int, SimDeck> m_decks;
     std::vector<std::string> m_commands;
+    std::vector<std::int64_t> m_commandTimes;
     ReplyHook m_hook;
+    DelayHook m_delay;
     bool m_silent = false;
     Clock::time_point m_quietUntil{};
     Clock::time_point m_lastAdvance{};
@@ -130,6 +158,10 @@ private:
     int m_rollDuration = 0;
     Clock::time_point m_rollStart{};
     Clock::time_point m_readySince{};
+    int m_recorderIn = 0;
+    int m_recorderOut = 0;
+    std::vector<int> m_recordNodes;
+    std::set<int> m_skippedCounts;
 };
 
 } // namespace vlansim
