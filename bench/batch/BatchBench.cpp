@@ -121,7 +121,8 @@ std::unique_ptr<CEncoderThread> StartEncoder(Listener& listener)
     thread->SetEclWindow(listener.Hwnd());
     thread->Resume();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!thread->IsEncoderStopped() && std::chrono::steady_clock::now() < deadline)
+    while ((!thread->IsEncoderStopped() || thread->ThreadId() == 0) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return thread;
 }

@@ -34,11 +34,13 @@ bool CEncoderThread::InitInstance()
     m_control = std::make_unique<win::Window>(
         [this](const win::Message& msg) { return OnControl(msg); });
     m_controlHwnd.store(m_control->Handle());
+    // The ECL engine is up before the encoder window reports itself: whoever starts a batch on
+    // that report finds it ready.
+    m_ecl.SetEncoder(&m_encoder);
+    m_ecl.Start();
     // The encoder window opens the driver and reports itself to the panel.
     if (!m_encoder.Create())
         return false;
-    m_ecl.SetEncoder(&m_encoder);
-    m_ecl.Start();
     m_sequencer.SetEncoder(&m_sequencerEncoder);
     m_sequencer.Start();
     return true;

@@ -147,6 +147,8 @@ protected:
         thread->Resume();
         ASSERT_TRUE(reports.WaitFor([&] { return !reports.Of(WM_ENCODER_OBJECT).empty(); }));
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
+        // The thread takes messages once its start has ended, a little after the encoder's report.
+        ASSERT_TRUE(Pump([&] { return thread->ThreadId() != 0; }));
         if (link) {
             thread->SetVLanManager(link.get());
             thread->SetRecorderVtr(Deck(VLanManager::kRecorderNode).get());
