@@ -239,22 +239,34 @@ TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
     EXPECT_FALSE(fs::exists(dir / "Rolled.mpg"));
 }
 
-TEST_F(EclEngineTest, TheEngineEndsWhileWaitingForATimeOnFarAhead)
+// While the engine waits for a Time On far ahead, the operator's Stop ends the batch and the
+// program's close ends the engine, each at once and with the batch finished.
+TEST_F(EclEngineTest, StopAndQuitEndTheWaitForATimeOnFarAhead)
 {
     StartThread();
-    ECLRECORD clip = EclClip("Future", "Scheduler Only");
-    EclSchedule(clip, CScheduleTimeType::MakeLocal(2037, 12, 31, 0, 0, 0),
-                CScheduleTimeType::MakeLocal(2037, 12, 31, 1, 0, 0));
-    RunBatch({clip});
-    ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 1; }));
-    EXPECT_TRUE(thread->IsActive());
-    EXPECT_TRUE(thread->EclEngine().IsBusy());
-    // The operator closes: the engine's worker ends within its bound and the batch is finished.
-    EXPECT_TRUE(thread->EclEngine().Quit());
-    EXPECT_TRUE(thread->EclEngine().IsIdle());
-    EXPECT_FALSE(IsEclBatchActive());
-    EXPECT_FALSE(IsEncodingActive());
-    ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_BATCH_FINISHED) == 1; }));
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "stop");
+        eclMessages.clear();
+        ECLRECORD clip = EclClip("Future", "Scheduler Only");
+        EclSchedule(clip, CScheduleTimeType::MakeLocal(2037, 12, 31, 0, 0, 0),
+                    CScheduleTimeType::MakeLocal(2037, 12, 31, 1, 0, 0));
+        RunBatch({clip}, quit ? "quit.ecl" : "stop.ecl");
+        ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 1; }));
+        EXPECT_TRUE(thread->IsActive());
+        EXPECT_TRUE(thread->EclEngine().IsBusy());
+        if (quit) {
+            // The worker ends within its bound, the batch finished.
+            EXPECT_TRUE(thread->EclEngine().Quit());
+            EXPECT_TRUE(thread->EclEngine().IsIdle());
+        } else {
+            thread->PostStop();
+        }
+        ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_BATCH_FINISHED) == 1 &&
+                                      thread->EclEngine().IsIdle(); }));
+        EXPECT_FALSE(IsEclBatchActive());
+        EXPECT_FALSE(IsEncodingActive());
+        EXPECT_TRUE(thread->CanRecord());
+    }
     EndThread();
     EXPECT_FALSE(fs::exists(dir / "Future.mpg"));
 }
