@@ -373,9 +373,12 @@ bool CEclEncodeEngine::PrepareRoll(std::string& why)
         why = "Mark In not set or Mark Out not after it";
         return false;
     }
-    // One pass under the link's lock: the decks cannot go half-way through.
-    bool ready = false;
-    const bool linked = WithLink([&](VLanManager& link) {
+    // The decks are set up in one pass under the link's lock, so they cannot go half-way
+    // through. The callback is registered and cleared only while the roll is disarmed: a call of
+    // it running meanwhile returns at once, never waiting for the lock this thread holds.
+    CTimeCode inPoint;
+    bool prepared = false;
+    bool linked = WithLink([&](VLanManager& link) {
         VTR* deck = node ? link.GetVtr(node) : nullptr;
         if (!deck) {
             why = "no deck for its VTR #";
@@ -396,30 +399,34 @@ bool CEclEncodeEngine::PrepareRoll(std::string& why)
             recorder->SetInPoint(CTimeCode("1:00:00", 0));
             recorder->SetOutPoint(CTimeCode("23:59:59:00", 0));
         }
-        {
-            std::lock_guard lock(m_rollLock);
-            m_gate.Arm(counts);
-            m_startBlock = MakeClipStartBlock(m_current, m_next);
-            m_rollInPoint = deck->GetInPoint();
-            m_rollPreroll = preroll;
-            m_rollSameDeckNext = m_next.nVtrNumber == m_current.nVtrNumber;
-            m_rollNode = node;
-            m_lastCountTick = win::GetTickCount64();
-            m_rollCounted = false;
-        }
-        // Left from an earlier roll, they are not this one's.
-        win::ResetEvent(m_complete);
-        win::ResetEvent(m_vtrError);
+        inPoint = deck->GetInPoint();
         link.SetTimecodeCallback(&CEclEncodeEngine::OnTimingCallback, this);
-        if (!link.Review(1, 1)) {
-            why = "the edit was not started";
-            return;
-        }
-        ready = true;
+        prepared = true;
     });
     if (!linked)
         why = "no V-LAN link";
-    if (!ready) {
+    if (!prepared) {
+        ClearCallback();
+        return false;
+    }
+    // Left from an earlier roll, they are not this one's.
+    win::ResetEvent(m_complete);
+    win::ResetEvent(m_vtrError);
+    {
+        std::lock_guard lock(m_rollLock);
+        m_gate.Arm(counts);
+        m_startBlock = MakeClipStartBlock(m_current, m_next);
+        m_rollInPoint = inPoint;
+        m_rollPreroll = preroll;
+        m_rollSameDeckNext = m_next.nVtrNumber == m_current.nVtrNumber;
+        m_rollNode = node;
+        m_lastCountTick = win::GetTickCount64();
+        m_rollCounted = false;
+    }
+    int reviewed = 0;
+    linked = WithLink([&](VLanManager& link) { reviewed = link.Review(1, 1); });
+    if (!linked || !reviewed) {
+        why = linked ? "the edit was not started" : "no V-LAN link";
         ClearCallback();
         return false;
     }
@@ -530,32 +537,24 @@ void CEclEncodeEngine::OnTimingCallback(int count, void* engine)
 
 void CEclEncodeEngine::OnCount(int count)
 {
-    CEclRollGate::Fire fire;
-    EncoderStartBlock block{};
-    int node = 0;
-    bool sameDeckNext = false;
-    {
-        std::lock_guard lock(m_rollLock);
-        if (!m_gate.IsArmed())
-            return;
-        m_lastCountTick = win::GetTickCount64();
-        m_rollCounted = true;
-        fire = m_gate.OnCount(count);
-        if (fire.start) {
-            m_startBlock.startTimecode = StartTimecodeAt(m_rollInPoint, m_rollPreroll, count);
-            block = m_startBlock;
-        }
-        if (fire.end) {
-            node = m_rollNode;
-            sameDeckNext = m_rollSameDeckNext;
-        }
-    }
-    if (fire.start)
+    // Held for the whole call: disarming the roll waits for an armed call to end, so that the
+    // callback can then be cleared without meeting a call that still needs the link's lock.
+    std::lock_guard lock(m_rollLock);
+    if (!m_gate.IsArmed())
+        return;
+    m_lastCountTick = win::GetTickCount64();
+    m_rollCounted = true;
+    const CEclRollGate::Fire fire = m_gate.OnCount(count);
+    if (fire.start) {
+        m_startBlock.startTimecode = StartTimecodeAt(m_rollInPoint, m_rollPreroll, count);
+        const EncoderStartBlock block = m_startBlock;
         if (CEncoder* encoder = m_encoder.load())
             encoder->Record(&block);
+    }
     if (fire.end) {
         WithLink([](VLanManager& link) { link.EndEdit(); });
-        WithDeck(node, [&](VTR& deck) {
+        const bool sameDeckNext = m_rollSameDeckNext;
+        WithDeck(m_rollNode, [&](VTR& deck) {
             if (sameDeckNext)
                 deck.Pause();
             else
@@ -567,13 +566,13 @@ void CEclEncodeEngine::OnCount(int count)
 
 void CEclEncodeEngine::ClearCallback()
 {
-    WithLink([this](VLanManager& link) {
-        (void)this;
-        link.SetTimecodeCallback(nullptr, nullptr);
-    });
-    std::lock_guard lock(m_rollLock);
-    m_gate.Disarm();
-    m_rollNode = 0;
+    // Disarmed first (waiting for an armed call in progress), then cleared under the link's lock.
+    {
+        std::lock_guard lock(m_rollLock);
+        m_gate.Disarm();
+        m_rollNode = 0;
+    }
+    WithLink([](VLanManager& link) { link.SetTimecodeCallback(nullptr, nullptr); });
 }
 
 // --- helpers ---------------------------------------------------------------------------------
