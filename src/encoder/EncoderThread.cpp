@@ -34,6 +34,10 @@ bool CEncoderThread::InitInstance()
     m_control = std::make_unique<win::Window>(
         [this](const win::Message& msg) { return OnControl(msg); });
     m_controlHwnd.store(m_control->Handle());
+    // The ECL engine is up before the encoder window reports itself: whoever starts a batch on
+    // that report finds it ready.
+    m_ecl.SetEncoder(&m_encoder);
+    m_ecl.Start();
     // The encoder window opens the driver and reports itself to the panel.
     if (!m_encoder.Create())
         return false;
@@ -62,6 +66,9 @@ win::LRESULT CEncoderThread::OnControl(const win::Message& msg)
 
 bool CEncoderThread::EndThread(win::DWORD boundMs)
 {
+    // A running batch is aborted while the encoder still runs, so its file is finished; no batch
+    // outlives the encoder window.
+    m_ecl.Quit();
     if (isFinished() || !isRunning())
         return true;
     // The control window is the first thing the thread makes; until it exists nothing is sent
@@ -137,8 +144,11 @@ void CEncoderThread::StartEncode(int type, const std::string& eclPath, const VTR
             std::lock_guard lock(m_nameLock);
             m_eclFileName = copy;
         }
-        if (!Post(WM_ENCTHREAD_START_ECL, 0, 0, std::move(copy)))
+        m_eclStartPending.store(true);
+        if (!Post(WM_ENCTHREAD_START_ECL, 0, 0, std::move(copy))) {
+            m_eclStartPending.store(false);
             ClearEclBatchActive();
+        }
         break;
     }
     default:
@@ -243,17 +253,16 @@ void CEncoderThread::OnStartVtrEncode(int node)
 void CEncoderThread::OnStartEcl(const win::Message& msg)
 {
     const auto* path = std::any_cast<std::string>(&msg.payload);
-    if (!path || path->empty()) {
+    if (!path || path->empty())
         ClearEclBatchActive();
-        return;
-    }
-    win::OutputDebugString("Encoder thread: no ECL engine; the batch " + *path + " is refused");
-    ClearEclBatchActive();
+    else
+        m_ecl.StartEcl(*path);
+    m_eclStartPending.store(false);
 }
 
 void CEncoderThread::OnStopEcl()
 {
-    // The ECL engine's stop; without an engine there is no batch to stop.
+    m_ecl.Stop();
 }
 
 void CEncoderThread::OnStop()
@@ -264,6 +273,10 @@ void CEncoderThread::OnStop()
         return;
     }
     ClearEclBatchActive();
+    if (m_mode.load() == ENCTYPE_ECL) {
+        m_ecl.Stop();
+        return;
+    }
     if (m_mode.load() == ENCTYPE_VTR) {
         m_sequencer.StopEncode();
         return;
@@ -291,6 +304,8 @@ bool CEncoderThread::IsActive()
 {
     if (m_playerMode.load())
         return m_decoder && m_decoder->IsActive();
+    if (m_mode.load() == ENCTYPE_ECL)
+        return m_eclStartPending.load() || m_ecl.IsBusy();
     if (m_mode.load() == ENCTYPE_VTR)
         return m_sequencer.IsBusy() != 0;
     return m_encoder.IsActive();
@@ -309,6 +324,8 @@ bool CEncoderThread::CanRecord()
 {
     if (m_starting.load() || m_playerMode.load())
         return false;
+    if (m_mode.load() == ENCTYPE_ECL)
+        return !m_eclStartPending.load() && m_ecl.IsIdle();
     if (m_mode.load() == ENCTYPE_VTR)
         return m_sequencer.IsIdle() != 0;
     return m_encoder.CanRecord();
@@ -316,6 +333,8 @@ bool CEncoderThread::CanRecord()
 
 bool CEncoderThread::IsBusy()
 {
+    if (m_mode.load() == ENCTYPE_ECL)
+        return m_eclStartPending.load() || m_ecl.IsBusy();
     if (m_mode.load() == ENCTYPE_VTR)
         return m_sequencer.IsBusy() != 0;
     return m_encoder.IsBusyOrInitializing();

@@ -5,13 +5,13 @@
 // It also holds the decoder switch, to which the panel's player commands are forwarded and the
 // encoder feeds its live preview.
 //
-// A "VTR" start goes to the tape-deck sequencer held here. The ECL engine is not part of this
-// build yet: an "ECL" start is refused (the encoding flags are cleared again) and the queries fall
-// back to the encoder's own answers.
+// An "ECL" start runs on the ECL encode engine held here, a "VTR" start on the tape-deck
+// sequencer held here.
 //
 // StartEncode, the queries, the registrations and the player forwarding run on the
 // user-interface thread; the thread messages and the encoder window's messages on this thread.
 
+#include "src/ecl/EclEncodeEngine.h"
 #include "src/encoder/ClipRecordSource.h"
 #include "src/encoder/Encoder.h"
 #include "src/encoder/EncoderThreadMessages.h"
@@ -65,17 +65,27 @@ public:
     void SetTapedeckWindow(win::HWND wnd)
     {
         m_tapedeckWnd.store(wnd);
+        m_ecl.SetTapedeckWindow(wnd);
         m_sequencer.SetTapedeckWindow(wnd);
     }
     void SetTapedeckVisible(bool visible) { m_sequencer.SetTapedeckVisible(visible); }
     void SetEclWindow(win::HWND wnd)
     {
         m_eclWnd.store(wnd);
+        m_ecl.SetEclWindow(wnd);
         m_sequencer.SetEclWindow(wnd);
     }
     // From the tape-deck panel when it builds its deck list: the link and the edit recorder.
-    void SetVLanManager(VLanManager* link) { m_sequencer.SetVLanManager(link); }
-    void SetRecorderVtr(const VTR* recorder) { m_sequencer.SetRecorderVtr(recorder); }
+    void SetVLanManager(VLanManager* link)
+    {
+        m_ecl.SetVLanManager(link);
+        m_sequencer.SetVLanManager(link);
+    }
+    void SetRecorderVtr(const VTR* recorder)
+    {
+        m_ecl.SetRecorderVtr(recorder);
+        m_sequencer.SetRecorderVtr(recorder);
+    }
     // The source of the record a manual encode applies; without one nothing is applied.
     void SetEclTable(IClipRecordSource* table) { m_table.store(table); }
     // Run once when a start begins, so the enable state of the commands is refreshed at once.
@@ -97,6 +107,7 @@ public:
     bool EndThread(win::DWORD boundMs = kEndBoundMs);
 
     CEncoder& Encoder() { return m_encoder; }
+    CEclEncodeEngine& EclEngine() { return m_ecl; }
     CTapedeckEncode& Sequencer() { return m_sequencer; }
     IPlayerSwitch* Decoder() { return m_decoder.get(); }
     int Mode() const { return m_mode.load(); }
@@ -137,6 +148,7 @@ private:
     };
 
     CEncoder m_encoder;
+    CEclEncodeEngine m_ecl; // after the encoder: its worker ends before the encoder goes
     SequencerEncoder m_sequencerEncoder{m_encoder};
     // After the encoder: it goes first, ending its worker while the encoder still exists.
     CTapedeckEncode m_sequencer;
@@ -150,6 +162,8 @@ private:
     std::atomic<int> m_mode{ENCTYPE_MANUAL};
     std::atomic<bool> m_starting{false};
     std::atomic<bool> m_playerMode{false};
+    // An ECL start posted and not yet taken or refused by the engine: the batch counts as busy.
+    std::atomic<bool> m_eclStartPending{false};
     std::function<void()> m_startingHook;
 
     // A window of this thread through which the thread is ended; it exists from the first step

@@ -286,14 +286,14 @@ TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
     unsetenv("KIVOSTREAM_REGISTRY");
 }
 
-TEST_F(EncoderThreadTest, EclStartKeepsItsOwnBoundedCopyAndIsRefusedWithoutAnEngine)
+TEST_F(EncoderThreadTest, EclStartKeepsItsOwnBoundedCopyAndAnUnreadableListIsRefused)
 {
     Start();
     const std::string path = "/clips/" + std::string(400, 'x') + ".ecl";
     thread->StartEncode(ENCTYPE_ECL, path);
     EXPECT_EQ(thread->Mode(), ENCTYPE_ECL);
     EXPECT_EQ(thread->EclFileName(), path.substr(0, CEncoderThread::kMaxPath - 1));
-    // Both flags were set for the batch, and both go once the thread refuses it.
+    // Both flags were set for the batch, and both go once the engine refuses the missing list.
     ASSERT_TRUE(reports.WaitFor([] { return !IsEclBatchActive() && !IsEncodingActive(); }));
     EXPECT_TRUE(thread->IsEncoderStopped());
     // The pause of an ECL encode does nothing; Record is offered again.
