@@ -17,6 +17,8 @@
 #include "platform/win/Window.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -188,6 +190,7 @@ void CEclEncodeEngine::ThreadProc()
         FinishBatch();
         if (o == Outcome::Quit)
             return;
+        ReportRefusedOverwrites();
     }
 }
 
@@ -202,6 +205,10 @@ CEclEncodeEngine::Outcome CEclEncodeEngine::RunBatch()
 
     const int count = static_cast<int>(m_records.size());
     bool previousEncoded = false;
+    // The output names this batch has opened: a later clip of the same name would truncate an
+    // earlier clip's recording, so it is skipped (with its continuations) and reported at the end.
+    std::set<std::string> outputs;
+    m_refusedOverwrites.clear();
     for (int i = 0; i < count; ++i) {
         m_current = m_records[static_cast<std::size_t>(i)];
         m_currentIndex.store(i);
@@ -216,6 +223,14 @@ CEclEncodeEngine::Outcome CEclEncodeEngine::RunBatch()
             previousEncoded = false;
             if (append)
                 encoder->Stop(); // the paused clip before it has nothing more to come
+            continue;
+        }
+        const std::string output = append ? std::string() : OutputKey(m_current);
+        if (!append && outputs.count(output)) {
+            win::OutputDebugString("ECL engine: clip " + std::to_string(i) +
+                                   " skipped: its output belongs to an earlier clip");
+            m_refusedOverwrites.push_back(Text(m_current.szClipName, sizeof m_current.szClipName));
+            previousEncoded = false;
             continue;
         }
 
@@ -241,6 +256,8 @@ CEclEncodeEngine::Outcome CEclEncodeEngine::RunBatch()
         o = OpenClipOutput();
         if (o != Outcome::Next)
             return o;
+        if (!append)
+            outputs.insert(output);
         if (!PrepareClip())
             return Outcome::BatchEnd;
         win::ResetEvent(m_ready);
@@ -621,6 +638,26 @@ bool CEclEncodeEngine::WithLink(const std::function<void(VLanManager&)>& fn) con
         return false;
     fn(*link);
     return true;
+}
+
+std::string CEclEncodeEngine::OutputKey(const ECLRECORD& record)
+{
+    std::error_code error;
+    const std::filesystem::path name(Text(record.szClipName, sizeof record.szClipName));
+    const std::filesystem::path full = std::filesystem::absolute(name, error);
+    return (error ? name : full).lexically_normal().string();
+}
+
+void CEclEncodeEngine::ReportRefusedOverwrites()
+{
+    if (m_refusedOverwrites.empty())
+        return;
+    std::string names;
+    for (const std::string& name : m_refusedOverwrites)
+        names += (names.empty() ? "" : ", ") + name;
+    ShowError("These clips were not encoded, because an earlier clip of the list had already "
+              "recorded under the same name: " + names);
+    m_refusedOverwrites.clear();
 }
 
 void CEclEncodeEngine::ShowError(const std::string& text)

@@ -115,6 +115,10 @@ private:
     void OnCount(int count);
     void ClearCallback();
     void ShowError(const std::string& text);
+    // The clip's output name as a full path, so that two spellings of one file compare equal.
+    static std::string OutputKey(const ECLRECORD& record);
+    // Tells the operator, once the batch has ended, which clips were left out for that reason.
+    void ReportRefusedOverwrites();
     void PostEcl(win::UINT message, win::WPARAM wParam = 0);
     void PostTapedeck(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
@@ -134,6 +138,7 @@ private:
     std::vector<ECLRECORD> m_records;
     ECLRECORD m_current{};
     ECLRECORD m_next{};
+    std::vector<std::string> m_refusedOverwrites; // clips left out of the running batch
     std::atomic<win::HWND> m_tapedeckWnd{0};
     std::atomic<win::HWND> m_eclWnd{0};
     std::string m_path;

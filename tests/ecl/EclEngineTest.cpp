@@ -177,6 +177,36 @@ TEST_F(EclEngineTest, SkippedClipsLeaveTheFilesTheyWouldHaveWrittenUntouched)
     EXPECT_EQ(DecodeErrors((dir / "New.mpg").string()), "");
 }
 
+// A later clip of an earlier clip's name would truncate that recording: it is left out with its
+// continuation, the rest of the list still runs, and the operator is told at the end.
+TEST_F(EclEngineTest, ALaterClipOfAnEarlierClipsNameNeverTruncatesItsRecording)
+{
+    StartThread();
+    const std::time_t now = EclNextSecond();
+    ECLRECORD first = EclClip("Same", "Scheduler Only");
+    EclSchedule(first, now, now + 1);
+    ECLRECORD again = EclClip("Same", "Scheduler Only");
+    EclSchedule(again, now + 1, now + 2);
+    ECLRECORD continuation = EclClip("APPEND", "Scheduler Only");
+    EclSchedule(continuation, now + 2, now + 3);
+    ECLRECORD other = EclClip("Other", "Scheduler Only");
+    EclSchedule(other, now + 2, now + 3);
+    RunBatch({first, again, continuation, other});
+    // The first recording has ended (and its file is closed) before the last clip is loaded.
+    ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 2; }));
+    const std::string recorded = Slurp(dir / "Same.mpg");
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), (std::vector<win::WPARAM>{0, 3}));
+    ASSERT_TRUE(Pump([&] { return boxes.Boxes().size() == 1; }));
+    EXPECT_EQ(boxes.Boxes()[0].caption, "ECL Error");
+    EXPECT_NE(boxes.Boxes()[0].text.find("Same"), std::string::npos) << boxes.Boxes()[0].text;
+    EndThread();
+    EXPECT_FALSE(recorded.empty());
+    EXPECT_EQ(Slurp(dir / "Same.mpg"), recorded);
+    EXPECT_EQ(DecodeErrors((dir / "Same.mpg").string()), "");
+    EXPECT_EQ(DecodeErrors((dir / "Other.mpg").string()), "");
+}
+
 // Deck clips whose roll cannot be prepared end the batch with a message; a deck or a link the
 // panel has deleted meanwhile is never touched (ASan proves it).
 TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
