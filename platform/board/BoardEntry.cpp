@@ -7,6 +7,10 @@
 #include "src/encoder/EncoderParamIds.h"
 #include "src/encoder/EncoderProtocol.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -111,6 +115,10 @@ DriverProc(std::uintptr_t driverId, void* hdrvr, std::uint32_t msg, std::intptr_
             // The host's entry for posting notifications; without it the board cannot notify,
             // and instances are refused.
             g_post = reinterpret_cast<board::PostFn>(dlsym(RTLD_DEFAULT, "KivPostMessage"));
+            // The libraries' chatter (which font the time code is drawn in) is not the
+            // operator's business; their errors still show. A quieter level set by the host stays.
+            if (av_log_get_level() > AV_LOG_ERROR)
+                av_log_set_level(AV_LOG_ERROR);
             return 1;
         case win::DRV_ENABLE:
         case win::DRV_OPEN:

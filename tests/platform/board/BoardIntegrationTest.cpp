@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -687,6 +688,32 @@ TEST_F(BoardTest, RefusesCommandsAsTheTestSettingAsks)
     BoardHost refused;
     EXPECT_FALSE(refused.Open());
     EXPECT_LT(refused.Driver().Instance(), 0);
+}
+
+// A recording prints nothing of the libraries' own: the operator's terminal stays quiet.
+TEST_F(BoardTest, ARecordingPrintsNothing)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    std::FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    ::dup2(::fileno(capture), 2);
+    {
+        auto host = OpenHost();
+        if (OpenOutput(*host, "Quiet"))
+            RecordUntil(*host, 0x00000100); // one second of time code
+    }
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string printed;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;)
+        printed += static_cast<char>(c);
+    std::fclose(capture);
+    ASSERT_TRUE(fs::exists(dir / "Quiet.mpg"));
+    EXPECT_GT(fs::file_size(dir / "Quiet.mpg"), 0u);
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(BoardTest, RaisesADriverErrorAfterTheChosenNumberOfBuffers)
