@@ -312,11 +312,16 @@ TEST_F(TapedeckEncodeTest, EncoderThreadDeletedDuringARollEndsEverything)
     StartAll(true);
     thread->StartEncode(ENCTYPE_VTR, deck);
     ASSERT_TRUE(WaitForCount(45));
+    // The recording holds pictures before its thread goes (a slow build may still be starting).
+    const fs::path file = dir / "Stream.mpg";
+    ASSERT_TRUE(Pump([&] {
+        std::error_code error;
+        return fs::file_size(file, error) >= 64 * 1024 && !error;
+    }));
     link->sim.ClearCommands();
     thread.reset();
     ASSERT_TRUE(Pump([&] { return CountCommand("AB") == 1 && CountCommand("ST") == 1; }));
     EXPECT_EQ(CountCommand("OF"), 0);
-    const fs::path file = dir / "Stream.mpg";
     EXPECT_GT(VideoFrames(file), 0);
     EXPECT_EQ(DecodeErrors(file), "");
     LinkFixture::PumpFor(300); // counts still arriving find no sequencer
