@@ -72,8 +72,10 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* out, int
     return true;
 }
 
-bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> bytes)
+bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> bytes,
+                        Durability durability)
 {
+    const bool synced = durability == Durability::Synced;
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0))
@@ -83,9 +85,12 @@ bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> 
     if (fd < 0)
         return false;
     const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 &&
+              (!synced || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
+        if (!synced)
+            return true;
         // The rename itself is durable once the folder is synced.
         const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {

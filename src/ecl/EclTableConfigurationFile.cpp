@@ -42,7 +42,8 @@ bool CEclTableConfigurationFile::SaveColumns(std::span<const ecl::EtcColumn> col
     std::vector<unsigned char> existing;
     if (ecl::ReadFileBytes(target, &existing, nullptr, 1u << 20) && existing == bytes)
         return true;
-    return ecl::WriteFileReplacing(target, bytes);
+    // A layout lost in a crash only brings back the built-in one: it need not wait for the disk.
+    return ecl::WriteFileReplacing(target, bytes, ecl::Durability::Unsynced);
 }
 
 bool CEclTableConfigurationFile::LoadColumns(ecl::EtcLayout* columns, const std::optional<std::string>& path)
