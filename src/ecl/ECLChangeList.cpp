@@ -35,6 +35,17 @@ int TailGroup(const std::vector<std::unique_ptr<CECLObj>>& list)
     return std::clamp(stored, 1, static_cast<int>(list.size()));
 }
 
+// A replacement goes either way by swapping: the row takes the step's record, the step keeps the
+// row's, ready for the opposite direction.
+void SwapReplaced(CECLTable* table, CECLObj& step, int rowCount)
+{
+    ECLRECORD present{};
+    if (step.m_nRow >= 0 && step.m_nRow < rowCount && table->GetRecord(step.m_nRow, &present) >= 0) {
+        table->SetRecord(step.m_nRow, step.m_record, false, 1);
+        step.m_record = present;
+    }
+}
+
 } // namespace
 
 int CECLChangeList::Undo(CECLTable* table)
@@ -53,14 +64,9 @@ int CECLChangeList::Undo(CECLTable* table)
         case CECLObj::kInsert:
             table->DeleteRecord(step->m_nRow, false, 1);
             break;
-        case CECLObj::kReplace: {
-            ECLRECORD present{};
-            if (step->m_nRow >= 0 && step->m_nRow < n && table->GetRecord(step->m_nRow, &present) >= 0) {
-                table->SetRecord(step->m_nRow, step->m_record, false, 1);
-                step->m_record = present;
-            }
+        case CECLObj::kReplace:
+            SwapReplaced(table, *step, n);
             break;
-        }
         case CECLObj::kDelete:
             if (step->m_nRow < n)
                 table->InsertRecord(std::max(step->m_nRow, 0), step->m_record, false, 1);
@@ -101,14 +107,9 @@ int CECLChangeList::Redo(CECLTable* table)
         case CECLObj::kAdd:
             table->AddRecord(step->m_record, false, 1, true);
             break;
-        case CECLObj::kReplace: {
-            ECLRECORD present{};
-            if (step->m_nRow >= 0 && step->m_nRow < n && table->GetRecord(step->m_nRow, &present) >= 0) {
-                table->SetRecord(step->m_nRow, step->m_record, false, 1);
-                step->m_record = present;
-            }
+        case CECLObj::kReplace:
+            SwapReplaced(table, *step, n);
             break;
-        }
         case CECLObj::kDelete:
             table->DeleteRecord(step->m_nRow, false, 1);
             break;

@@ -7,32 +7,6 @@
 
 namespace ecl {
 
-namespace {
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-} // namespace
-
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* out, int* error,
                    std::size_t maxBytes)
 {
@@ -75,32 +49,12 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* out, int
 bool WriteFileReplacing(const std::string& path, std::span<const unsigned char> bytes,
                         Durability durability)
 {
-    const bool synced = durability == Durability::Synced;
+    // A list is never written over a file the operator made read-only.
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0))
+    if (::stat(path.c_str(), &existing) == 0
+        && (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0))
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 &&
-              (!synced || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
-        if (!synced)
-            return true;
-        // The rename itself is durable once the folder is synced.
-        const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
-    ::unlink(temporary.c_str());
-    return false;
+    return files::ReplaceFile(path, bytes.data(), bytes.size(), durability);
 }
 
 bool FileExists(const std::string& path)

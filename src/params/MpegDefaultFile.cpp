@@ -4,6 +4,7 @@
 #include "platform/win/Profile.h"
 #include "src/params/DefaultRecord.h"
 #include "src/params/DefaultSettingsTable.h"
+#include "src/params/ReplaceFile.h"
 
 #include <array>
 #include <cstdio>
@@ -85,40 +86,6 @@ bool ReadPrefix(const std::string& path, std::size_t size, std::string* out)
     ::close(fd);
     out->resize(got);
     return ok;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Writes a temporary file beside path and renames it over path once every
-// byte is on disk, so that a failure leaves the old file as it was. (Qt's
-// QSaveFile can report success after a short write, so the writes are checked
-// here one by one.)
-bool WriteFileReplacing(const std::string& path, const char* data, std::size_t size)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    bool ok = WriteAll(fd, data, size) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
 }
 
 } // namespace
@@ -243,7 +210,7 @@ bool CMpegDefaultFile::WriteContents(const std::string& path, const ECLRECORD& r
     std::memcpy(bytes.data() + kVersionOffset, &version, sizeof version);
     std::memcpy(bytes.data() + kRecordOffset, &record, sizeof record);
 
-    return WriteFileReplacing(path, bytes.data(), bytes.size());
+    return files::ReplaceFile(path, bytes.data(), bytes.size());
 }
 
 int CMpegDefaultFile::ReadContents(const std::string& path, bool report)
