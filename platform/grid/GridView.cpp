@@ -80,10 +80,11 @@ GridView::GridView(QWidget* parent, std::uint32_t style, win::HWND notify, int i
     rows->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8);
     rows->viewport()->installEventFilter(this);
 
-    // Titles wrap onto two lines rather than being cut at narrow widths.
+    // Titles wrap rather than being cut at narrow widths: three lines hold the longest built-in
+    // titles at their widths ("Elapsed Schedule Time").
     QHeaderView* columns = horizontalHeader();
     columns->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
-    columns->setFixedHeight(2 * line + 8);
+    columns->setFixedHeight(3 * line + 8);
     columns->setSectionsClickable(false);
     columns->setSectionsMovable(false);
     columns->setHighlightSections(false);
