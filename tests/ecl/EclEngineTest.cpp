@@ -183,14 +183,15 @@ TEST_F(EclEngineTest, ALaterClipOfAnEarlierClipsNameNeverTruncatesItsRecording)
 {
     StartThread();
     const std::time_t now = EclNextSecond();
+    // Time On a second ahead leaves a loaded machine room to start the batch before it.
     ECLRECORD first = EclClip("Same", "Scheduler Only");
-    EclSchedule(first, now, now + 1);
+    EclSchedule(first, now + 1, now + 2);
     ECLRECORD again = EclClip("Same", "Scheduler Only");
-    EclSchedule(again, now + 1, now + 2);
+    EclSchedule(again, now + 2, now + 3);
     ECLRECORD continuation = EclClip("APPEND", "Scheduler Only");
-    EclSchedule(continuation, now + 2, now + 3);
+    EclSchedule(continuation, now + 3, now + 4);
     ECLRECORD other = EclClip("Other", "Scheduler Only");
-    EclSchedule(other, now + 2, now + 3);
+    EclSchedule(other, now + 3, now + 4);
     RunBatch({first, again, continuation, other});
     // The first recording has ended (and its file is closed) before the last clip is loaded.
     ASSERT_TRUE(Pump([&] { return EclCount(WM_ECL_CLIP_LOADED) == 2; }));
@@ -235,8 +236,10 @@ TEST_F(EclEngineTest, ADeckClipThatCannotBeRolledEndsTheBatchWithAMessage)
         boxes.Clear();
         eclMessages.clear();
         const std::time_t now = EclNextSecond();
+        // The lead clip runs while the panel changes its decks; its Time On leaves a loaded
+        // machine room to start the batch before it.
         ECLRECORD lead = EclClip("Lead", "Scheduler Only");
-        EclSchedule(lead, now, now + 1);
+        EclSchedule(lead, now + 1, now + 3);
         ECLRECORD rolled = EclClip("Rolled", "VTR Only");
         SetRecordText(rolled.szMarkIn, c.markIn);
         SetRecordText(rolled.szMarkOut, c.markOut);
