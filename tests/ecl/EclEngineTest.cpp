@@ -89,7 +89,7 @@ TEST_F(EclEngineTest, StopWhileIdleDoesNothingAndAOneClipBatchReportsOnce)
     thread->EclEngine().Stop();
     const std::time_t on = EclNextSecond();
     ECLRECORD clip = EclClip("Once", "Scheduler Only");
-    EclSchedule(clip, on, on + 1);
+    EclSchedule(clip, on + 1, on + 2); // a second ahead: room to start the batch
     RunBatch({clip});
     EXPECT_TRUE(thread->IsBusy());
     EXPECT_FALSE(thread->CanRecord());
@@ -162,9 +162,9 @@ TEST_F(EclEngineTest, SkippedClipsLeaveTheFilesTheyWouldHaveWrittenUntouched)
     ECLRECORD old = EclClip("Old", "Scheduler Only");
     EclSchedule(old, now - 120, now - 60); // its Time Off has passed
     ECLRECORD orphan = EclClip("append", "Scheduler Only");
-    EclSchedule(orphan, now, now + 1);     // continues a clip that was skipped
+    EclSchedule(orphan, now + 1, now + 2); // continues a clip that was skipped
     ECLRECORD fresh = EclClip("New", "Scheduler Only");
-    EclSchedule(fresh, now, now + 1);
+    EclSchedule(fresh, now + 1, now + 2); // a second ahead: room to start the batch
     RunBatch({old, orphan, fresh});
     ASSERT_TRUE(WaitFinished());
     EXPECT_EQ(EclParams(WM_ECL_CLIP_LOADED), std::vector<win::WPARAM>{2});
