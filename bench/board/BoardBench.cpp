@@ -3,7 +3,7 @@
 
 #include "platform/win/Window.h"
 #include "src/encoder/EncoderDriver.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <QCoreApplication>
 

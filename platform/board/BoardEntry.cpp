@@ -4,8 +4,8 @@
 #include "platform/board/BoardErrors.h"
 #include "platform/board/BoardInstance.h"
 #include "platform/win/InstallableDriver.h"
-#include "src/encoder/EncoderParamIds.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderParamIds.h"
+#include "platform/driver/EncoderProtocol.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,7 +1,7 @@
 #include "platform/board/BoardInstance.h"
 
 #include "platform/board/BoardErrors.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 
 namespace board {

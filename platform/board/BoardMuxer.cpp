@@ -2,7 +2,7 @@
 
 #include "platform/board/BoardEncoder.h"
 #include "platform/board/BufferQueue.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstring>
 #include <string>

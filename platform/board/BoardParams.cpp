@@ -1,6 +1,6 @@
 #include "platform/board/BoardParams.h"
 
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 namespace board {
 

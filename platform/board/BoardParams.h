@@ -4,7 +4,7 @@
 // bit-rate mode says: mode 1 gives the video rate (mux = video + audio), mode 0 the mux rate
 // (video = mux - audio). Not thread-safe; the instance guards it.
 
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstdint>
 #include <map>

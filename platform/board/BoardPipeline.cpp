@@ -2,7 +2,7 @@
 
 #include "platform/board/BoardErrors.h"
 #include "platform/board/BufferQueue.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstdio>
 

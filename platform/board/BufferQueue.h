@@ -7,7 +7,7 @@
 // reserve in which an encode whose host has stopped fetching can still end its stream. Thread-safe: the encoding thread appends
 // while the host fetches and releases.
 
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "platform/board/BoardErrors.h"
 #include "platform/board/BoardParams.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 namespace board {
 

@@ -15,7 +15,7 @@
 #include "src/ecl/EclClock.h"
 #include "src/ecl/EclEngineMessages.h"
 #include "src/ecl/EclSchedule.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 #include "src/params/EclRecord.h"
 
 #include "platform/win/NamedEvent.h"

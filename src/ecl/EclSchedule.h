@@ -3,7 +3,7 @@
 // the steps of the wait for Time On, the counts of a deck roll and its start block, and the gate
 // that turns the roll's time-code counts into the encoder's start and the clip's end.
 
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 #include "src/params/EclRecord.h"
 #include "src/params/TimeCode.h"
 

@@ -14,7 +14,7 @@
 #include "platform/win/NamedEvent.h"
 #include "platform/win/Window.h"
 #include "src/encoder/EncoderDriver.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 #include "src/encoder/EncoderState.h"
 #include "src/encoder/MpegOutput.h"
 #include "src/encoder/MultiplexerTypeSource.h"

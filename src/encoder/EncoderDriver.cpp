@@ -2,7 +2,7 @@
 
 #include "platform/win/DebugOutput.h"
 #include "platform/win/Registry.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <filesystem>
 #include <system_error>

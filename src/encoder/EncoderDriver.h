@@ -5,7 +5,7 @@
 
 #include "platform/win/InstallableDriver.h"
 #include "platform/win/WinTypes.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstdint>
 #include <functional>

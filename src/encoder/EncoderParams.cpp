@@ -2,7 +2,7 @@
 
 #include "src/encoder/Encoder.h"
 
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/win/DebugOutput.h"
 #include "platform/win/DiskSpace.h"
 #include "src/encoder/EncoderMessages.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <cstdio>
 

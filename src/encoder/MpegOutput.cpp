@@ -4,7 +4,7 @@
 #include "platform/win/DiskSpace.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cerrno>
 #include <cstring>

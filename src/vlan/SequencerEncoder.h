@@ -3,7 +3,7 @@
 // state, a record with a start block and a stop. The encoder thread hands the sequencer its
 // encoder through this, so the V-LAN library does not depend on the encoder's.
 
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 // frame cannot leave a roll running; a roll in which neither counts, the deck's time code nor the
 // transmitter's mode move for kStallBoundMs raises "VTR ERROR" and is aborted.
 
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 #include "src/params/TimeCode.h"
 #include "src/vlan/SequencerEncoder.h"
 

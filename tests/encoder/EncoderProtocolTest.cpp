@@ -1,4 +1,4 @@
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <gtest/gtest.h>
 

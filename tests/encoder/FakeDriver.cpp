@@ -1,7 +1,7 @@
 #include "FakeDriver.h"
 
 #include "platform/win/InstallableDriver.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <cstdio>
 

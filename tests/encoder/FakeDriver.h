@@ -4,7 +4,7 @@
 // buffers and counts each release. Loaded through kivfakedriver.so, which forwards to it.
 
 #include "platform/win/WinTypes.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,7 +2,7 @@
 // that loads it (the program exports the two entries below).
 
 #include "platform/win/InstallableDriver.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <dlfcn.h>
 

@@ -5,7 +5,7 @@
 #include "FakeDriver.h"
 
 #include "src/encoder/EncoderMessages.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 #include "src/encoder/EncodingFlags.h"
 
 #include <algorithm>

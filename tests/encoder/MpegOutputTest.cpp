@@ -2,7 +2,7 @@
 
 #include "platform/win/DiskSpace.h"
 #include "platform/win/ScriptedBoxes.h"
-#include "src/encoder/EncoderProtocol.h"
+#include "platform/driver/EncoderProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/win/Window.h"
 #include "src/encoder/EncoderDriver.h"
 #include "src/encoder/EncoderMessages.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 #include "src/encoder/EncodingFlags.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "platform/board/BoardParams.h"
 #include "platform/board/BoardTimecode.h"
 #include "platform/board/BufferQueue.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "BoardHost.h"
 
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "StreamCheck.h"
 
 #include "platform/board/BoardErrors.h"
-#include "src/encoder/EncoderParamIds.h"
+#include "platform/driver/EncoderParamIds.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
