@@ -8,18 +8,22 @@
 #include "src/encoder/Encoder.h"
 #include "src/params/Registrations.h"
 
+#include "platform/grid/DataTblDefs.h"
+
 #include <QShowEvent>
 
 #include <algorithm>
 
-CECLPropertySheet::CECLPropertySheet(QWidget* parent) : QTabWidget(parent)
+CECLPropertySheet::CECLPropertySheet(QWidget* parent) : CECLPropertySheet(parent, CreateParameterPages()) {}
+
+CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pages)
+    : QTabWidget(parent), m_pages(std::move(pages))
 {
     setObjectName(QStringLiteral("eclSheet"));
     setWindowTitle(QStringLiteral("Properties"));
     m_tablePage = new CTablePage;
     addTab(m_tablePage, m_tablePage->windowTitle());
     // However many parameter pages there are, they follow the table in the order given.
-    m_pages = CreateParameterPages();
     for (CPageEcl* page : m_pages)
         addTab(page, page->Title());
     setCurrentIndex(0);
@@ -121,8 +125,9 @@ void CECLPropertySheet::MoveGrid(Move move) const
     const int count = table->GetRowCountSafe();
     if (count <= 0)
         return;
-    // A position outside the rows (the append position, none) counts as the nearest row.
-    const int p = std::clamp(table->GetPosRow(), 0, count - 1);
+    // The append position stands after the last row; no position counts as the first row.
+    const int pos = table->GetPosRow();
+    const int p = pos == grid::kAppendRow ? count : std::clamp(pos, 0, count);
     int row = p;
     switch (move) {
     case Move::First: row = 0; break;
@@ -130,6 +135,8 @@ void CECLPropertySheet::MoveGrid(Move move) const
     case Move::Next: row = p < count - 1 ? p + 1 : p; break;
     case Move::Last: row = count - 1; break;
     }
+    // Never a row that is not there.
+    row = std::clamp(row, 0, count - 1);
     table->SelectAll();
     table->SelectRow(row);
     table->SetCurCell(0, row);

@@ -21,7 +21,10 @@ public:
     static constexpr int kLeft = 0;
     static constexpr int kTop = 12;
 
+    // The parameter pages are those CreateParameterPages makes.
     explicit CECLPropertySheet(QWidget* parent = nullptr);
+    // With the given parameter pages, in tab order; the sheet owns them.
+    CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pages);
     ~CECLPropertySheet() override;
 
     // Makes the table page's table; false when the grid could not be made.
