@@ -5,6 +5,8 @@
 #include "tests/ecl/TableFixture.h"
 
 #include "src/ecl/ECLTable.h"
+#include "src/ecl/EclColumnDlg.h"
+#include "src/ecl/EclTableConfigurationFile.h"
 #include "src/ecl/EclEngineMessages.h"
 #include "src/ecl/EclMessages.h"
 #include "src/ecl_views/ECLPropertySheet.h"
@@ -15,10 +17,13 @@
 #include "src/res/Resource.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -364,4 +369,48 @@ TEST_F(PanelTest, SaveAndCloseGivesThePathOnlyOfAWrittenList)
     boxes.Clear();
     EXPECT_TRUE(panel->SaveAndCloseEcl());
     EXPECT_TRUE(boxes.Dialogs().empty());
+}
+
+TEST_F(PanelTest, ColumnConfigurationSavesTheListAndKeepsTheDialogsChoiceOnlyOnOk)
+{
+    const fs::path list = TempFolders::Work() / "columns.ecl";
+    const auto hiddenInFile = [] {
+        ecl::EtcLayout layout;
+        EXPECT_TRUE(CEclTableConfigurationFile::LoadColumns(&layout));
+        return std::count_if(layout.begin(), layout.end(),
+                             [](const ecl::EtcColumn& c) { return (c.flags & ecl::kFlagHidden) != 0; });
+    };
+    Fill(2);
+    boxes.QueueFile(list.string()); // the untitled list's Save As
+    struct Case {
+        bool ok;
+        int moreHidden;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+        table->SetModified(true);
+        const auto hiddenBefore = std::count_if(table->Columns().begin(), table->Columns().end(),
+                                                [](const ecl::EtcColumn& col) { return (col.flags & ecl::kFlagHidden) != 0; });
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CEclColumnDlg*>(QApplication::activeModalWidget());
+            dialogShown = dialog != nullptr;
+            if (!dialog)
+                return;
+            // One shown column moved to the hidden list.
+            dialog->ShownList()->setCurrentRow(1);
+            dialog->ShownList()->item(1)->setSelected(true);
+            dialog->OnMoveToHidden();
+            if (c.ok)
+                dialog->OnOK();
+            else
+                dialog->reject();
+        });
+        ASSERT_TRUE(panel->OnCmdMsg(res::ID_COLUMN_CONFIGURATION));
+        EXPECT_TRUE(dialogShown);
+        // The list is saved before the dialog runs, whatever its end.
+        EXPECT_TRUE(fs::exists(list)) << c.ok;
+        EXPECT_FALSE(table->IsModified()) << c.ok;
+        EXPECT_EQ(hiddenInFile(), hiddenBefore + c.moreHidden) << c.ok;
+    }
+    EXPECT_EQ(table->GetRowCountSafe(), 2);
 }
