@@ -301,16 +301,17 @@ void CPanelECL::RegisterCommands()
     OnCommand(ID_APPLY_VTR_SETTINGS, [this] { OnApplyVtrSettings(); });
     OnUpdate(ID_APPLY_VTR_SETTINGS, when([this, rowsIdle] { return IsTapedeckVisible() && rowsIdle(); }));
 
-    const std::pair<Id, void (CECLPropertySheet::*)()> rows[] = {
-        {ID_GOTO_FIRST_ROW, &CECLPropertySheet::OnGotoFirstRow},
-        {ID_GOTO_PREVIOUS_ROW, &CECLPropertySheet::OnGotoPreviousRow},
-        {ID_GOTO_NEXT_ROW, &CECLPropertySheet::OnGotoNextRow},
-        {ID_GOTO_LAST_ROW, &CECLPropertySheet::OnGotoLastRow},
+    using RowMove = void (*)(CECLPropertySheet&);
+    const std::pair<Id, RowMove> rows[] = {
+        {ID_GOTO_FIRST_ROW, [](CECLPropertySheet& sheet) { sheet.OnGotoFirstRow(); }},
+        {ID_GOTO_PREVIOUS_ROW, [](CECLPropertySheet& sheet) { sheet.OnGotoPreviousRow(); }},
+        {ID_GOTO_NEXT_ROW, [](CECLPropertySheet& sheet) { sheet.OnGotoNextRow(); }},
+        {ID_GOTO_LAST_ROW, [](CECLPropertySheet& sheet) { sheet.OnGotoLastRow(); }},
     };
     for (const auto& [id, move] : rows) {
         OnCommand(id, [this, move = move] {
             if (m_sheet)
-                (m_sheet->*move)();
+                move(*m_sheet);
             UpdateRowCounter();
         });
         OnUpdate(id, when(rowsIdle));

@@ -138,18 +138,20 @@ TEST_F(SheetTest, TablePageMovesTheGridFromItsPositionAndStopsAtTheEnds)
 {
     struct Case {
         int from;
-        void (CECLPropertySheet::*move)();
+        void (*move)(CECLPropertySheet&);
         int to;
     };
+    const auto first = [](CECLPropertySheet& s) { s.OnGotoFirstRow(); };
+    const auto previous = [](CECLPropertySheet& s) { s.OnGotoPreviousRow(); };
+    const auto next = [](CECLPropertySheet& s) { s.OnGotoNextRow(); };
+    const auto last = [](CECLPropertySheet& s) { s.OnGotoLastRow(); };
     const Case cases[] = {
-        {2, &CECLPropertySheet::OnGotoFirstRow, 0},    {0, &CECLPropertySheet::OnGotoPreviousRow, 0},
-        {2, &CECLPropertySheet::OnGotoPreviousRow, 1}, {1, &CECLPropertySheet::OnGotoNextRow, 2},
-        {3, &CECLPropertySheet::OnGotoNextRow, 3},     {0, &CECLPropertySheet::OnGotoLastRow, 3},
+        {2, first, 0}, {0, previous, 0}, {2, previous, 1}, {1, next, 2}, {3, next, 3}, {0, last, 3},
     };
     for (const Case& c : cases) {
         GoRow(c.from);
         table->SelectRow(0); // a second highlight the move must remove
-        (sheet->*c.move)();
+        c.move(*sheet);
         EXPECT_EQ(table->GetCurRow(), c.to) << "from " << c.from;
         EXPECT_EQ(table->GetPosRow(), c.to) << "from " << c.from;
         EXPECT_EQ(Highlighted(), std::vector<int>{c.to}) << "from " << c.from;
