@@ -10,6 +10,7 @@
 #include "src/ecl_views/PageEcl.h"
 #include "src/encoder/Encoder.h"
 #include "src/encoder/EncoderThreadMessages.h"
+#include "src/res/Strings.h"
 
 #include "platform/grid/DataTblDefs.h"
 
@@ -63,6 +64,9 @@ void CPanelECL::BuildToolBar()
         action->setData(id);
         action->setObjectName(QStringLiteral("ecl%1").arg(id));
         action->setToolTip(ToolTipText(id).value_or(QString()));
+        // Fly-by help: the command's prompt on the status bar.
+        if (const auto text = res::LoadString(id))
+            action->setStatusTip(QString::fromStdString(text->substr(0, text->find('\n'))));
         // The panel's own toolbar sends its commands to the panel directly.
         connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
     }

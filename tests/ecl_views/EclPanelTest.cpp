@@ -237,8 +237,12 @@ TEST_F(PanelTest, ToolBarHoldsItsButtonsInOrder)
                                          ID_APPLY_DEFAULT_SETTINGS}));
     EXPECT_EQ(separators, 27);
     EXPECT_EQ(panel->EclToolBar()->geometry(), QRect(2, 225, 700, 50));
+    // Tooltip and status-bar prompt from the command's string.
+    QAction* newFile = panel->EclToolBar()->actions().front();
+    EXPECT_EQ(newFile->toolTip(), "New Output File");
+    EXPECT_EQ(newFile->statusTip(), "Create a new output file");
     // The toolbar's own button runs the panel's command.
-    panel->EclToolBar()->actions().front()->trigger();
+    newFile->trigger();
     EXPECT_EQ(table->GetRowCountSafe(), 1);
 }
 

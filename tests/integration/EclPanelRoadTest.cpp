@@ -13,7 +13,9 @@
 #include "src/ecl/EclFormat.h"
 #include "src/ecl/EclTableConfigurationFile.h"
 #include "src/ecl_views/PanelECL.h"
+#include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderThread.h"
+#include "src/encoder/EncoderThreadMessages.h"
 #include "src/encoder/EncodingFlags.h"
 #include "src/params/RecordText.h"
 #include "src/params/ScheduleTypes.h"
@@ -314,4 +316,19 @@ TEST_F(EclPanelRoadTest, ExitStaysOpenWhenTheListCannotBeSaved)
     frame->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(EclPanelRoadTest, AnEncoderAbortBringsTheListBackToEditing)
+{
+    ASSERT_TRUE(Command(res::ID_ECL_NEW));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(Press(res::ID_NEW_OUTPUT_FILE));
+    table->SetCurCell(0, 1);
+    ASSERT_TRUE(win::PostMessage(ecl->GetMessageWindow(), WM_ENCODING_STARTED));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table->GetEncodingRow(), 1);
+    // The encoder window's abort report reaches the viewer, which tells the ECL panel.
+    win::SendMessage(viewer->GetSafeHwnd(), WM_ENCODER_ABORTED, 0, 0);
+    EXPECT_EQ(table->GetEncodingRow(), -1);
+    EXPECT_EQ(table->GetCurRow(), 1);
 }
