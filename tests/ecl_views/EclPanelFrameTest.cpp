@@ -103,3 +103,19 @@ TEST_F(PanelFrameTest, ApplyVtrSettingsNeedsTheTapeDeckPanelShownAndTakesItsDeck
     ASSERT_TRUE(ecl->OnCmdMsg(res::ID_APPLY_VTR_SETTINGS));
     EXPECT_EQ(asked, 1);
 }
+
+TEST_F(PanelFrameTest, TheGridsControlShortcutsRunAsTheMenusCommands)
+{
+    ASSERT_TRUE(ecl->OnCmdMsg(res::ID_NEW_OUTPUT_FILE));
+    ASSERT_TRUE(ecl->OnCmdMsg(res::ID_NEW_OUTPUT_FILE));
+    table->SelectAll();
+    table->SelectRow(0);
+    // As the table posts them for Ctrl+C and Ctrl+V.
+    ASSERT_TRUE(win::PostMessage(ecl->GetMessageWindow(), grid::WM_COMMAND, res::ID_EDIT_COPY));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->ClipBoard().GetCount(), 1);
+    ASSERT_TRUE(win::PostMessage(ecl->GetMessageWindow(), grid::WM_COMMAND, res::ID_EDIT_PASTE));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->GetRowCountSafe(), 3);
+    EXPECT_EQ(ecl->RowCounterText().toStdString().substr(1), " of 3");
+}
