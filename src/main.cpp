@@ -2,6 +2,7 @@
 
 #include "src/app/KivApp.h"
 #include "src/app/PanelRegistry.h"
+#include "src/ecl_views/PanelECL.h"
 #include "src/player/PanelViewer.h"
 
 #include "platform/grid/DataTblDefs.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
     RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
+    RegisterPanel(PanelKind::Ecl, [](QWidget* parent) { return new CPanelECL(parent); });
     CKivApp app(QApplication::arguments());
     if (!app.InitInstance())
         return 1;

@@ -1,9 +1,11 @@
 #include "src/player/PanelViewer.h"
 
+#include "src/app/EclPanelLink.h"
 #include "src/app/MainFrame.h"
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderRegistrations.h"
 #include "src/encoder/EncoderThread.h"
+#include "src/encoder/EncoderThreadMessages.h"
 #include "src/params/TimeCode.h"
 #include "src/player/DecoderManager.h"
 #include "src/player/PlayerSetupDlg.h"
@@ -172,13 +174,17 @@ void CPanelViewer::CreateEncoderThread()
         thread->SetFileNameWnd(self);
         thread->SetRateWnd(self);
         thread->SetNotifyWnd(self);
-        // The tape-deck and ECL panels are not part of this build: no windows to hand over.
+        IEclPanelLink* ecl = EclPanel();
+        if (ecl)
+            thread->SetEclWindow(ecl->GetMessageWindow());
         thread->SetStartingHook([this] {
             if (CMainFrame* frame = Frame())
                 frame->UpdateCommandUI();
         });
         thread->Resume();
-        thread->SetEclTable(&m_builtInRecord);
+        // A manual encode applies the clip table's current record once the table exists.
+        IClipRecordSource* table = ecl ? ecl->GetClipRecordSource() : nullptr;
+        thread->SetEclTable(table ? table : &m_builtInRecord);
         m_decoder = switchPtr;
         m_thread = std::move(thread);
     } catch (...) {
@@ -239,7 +245,8 @@ win::LRESULT CPanelViewer::OnMessage(const win::Message& msg)
         return 0;
     }
     case WM_ENCODER_ABORTED:
-        // The ECL panel, which is told that encoding stopped, is not part of this build.
+        if (IEclPanelLink* ecl = EclPanel())
+            win::SendMessage(ecl->GetMessageWindow(), WM_ENCODING_STOPPED, 0, 0);
         return 0;
     default:
         return 0;
@@ -259,7 +266,10 @@ win::LRESULT CPanelViewer::OnEncoderObject(win::LPARAM encoder)
 {
     if (encoder == 0)
         return 0;
-    g_pRegisteredEncoder.store(reinterpret_cast<CEncoder*>(encoder));
+    auto* object = reinterpret_cast<CEncoder*>(encoder);
+    g_pRegisteredEncoder.store(object);
+    if (IEclPanelLink* ecl = EclPanel())
+        ecl->SetEncoder(object);
     return 1;
 }
 
@@ -268,6 +278,12 @@ win::LRESULT CPanelViewer::OnEncoderObject(win::LPARAM encoder)
 CMainFrame* CPanelViewer::Frame() const
 {
     return qobject_cast<CMainFrame*>(window());
+}
+
+IEclPanelLink* CPanelViewer::EclPanel() const
+{
+    CMainFrame* frame = Frame();
+    return frame ? dynamic_cast<IEclPanelLink*>(frame->Panel(PanelKind::Ecl)) : nullptr;
 }
 
 bool CPanelViewer::HasEncoderWindow() const
@@ -474,11 +490,22 @@ void CPanelViewer::OnRecord()
         m_thread->StartEncode(ENCTYPE_MANUAL);
         break;
     case ENCTYPE_VTR:
-    case ENCTYPE_ECL:
-        // The tape-deck and ECL panels that supply the deck and the clip list are not part of
-        // this build; the thread refuses these starts.
+        // The tape-deck panel that supplies the deck is not part of this build; the thread
+        // refuses this start.
         m_thread->StartEncode(mode);
         break;
+    case ENCTYPE_ECL: {
+        // The engine reads the list from its file, so only a list that was written may start.
+        IEclPanelLink* ecl = EclPanel();
+        if (!ecl || !ecl->SaveAndCloseEcl() || ecl->GetEclFileName().empty()) {
+            QApplication::restoreOverrideCursor();
+            win::MessageBox(kEclNotSavedText, "Kivostream Pro", win::MB_OK | win::MB_ICONWARNING);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            break;
+        }
+        m_thread->StartEncode(ENCTYPE_ECL, ecl->GetEclFileName());
+        break;
+    }
     default:
         break;
     }
@@ -570,6 +597,9 @@ void CPanelViewer::EndEncoderThread()
     // Ended through the thread object, so this works even when the encoder window never
     // reported itself; the object goes once its thread has ended.
     m_thread->EndThread();
+    // The encoder goes with the thread object; nothing may ask it anything afterwards.
+    if (IEclPanelLink* ecl = EclPanel())
+        ecl->SetEncoder(nullptr);
     m_decoder = nullptr;
     m_thread.reset();
     m_encoderWnd = 0;

@@ -22,6 +22,7 @@
 class CDecoderManager;
 class CEncoderThread;
 class CMainFrame;
+class IEclPanelLink;
 class QComboBox;
 class QSlider;
 class QToolBar;
@@ -45,6 +46,8 @@ public:
     static constexpr const char* kStillActiveText =
         "The encoder is still active.  Stop the encoder before\nexiting the application.";
     static constexpr const char* kThreadFailedText = "Failed to create encoder thread";
+    static constexpr const char* kEclNotSavedText =
+        "The clip list was not saved, so the batch cannot start.";
 
     explicit CPanelViewer(QWidget* parent = nullptr);
     ~CPanelViewer() override;
@@ -94,6 +97,7 @@ private:
     void RegisterCommands();
     win::LRESULT OnMessage(const win::Message& msg);
     CMainFrame* Frame() const;
+    IEclPanelLink* EclPanel() const;
     bool HasEncoderWindow() const;
     bool IsEncoderBusy();
     void EndEncoderThread();
