@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (a.streamId != 0 && (a.streamId < 0xC0 || a.streamId > 0xDF))
         std::abort();
-    if (v.minutes > 59 || v.seconds > 59 || v.frames > 120)
+    // Frames count at the video's rate, or 30 a second without one.
+    const long nominal = v.streamId != 0 && v.frameRate > 0 ? std::lround(v.frameRate) : 30;
+    if (v.minutes > 59 || v.seconds > 59 || v.frames >= std::max(1L, nominal))
         std::abort();
     rtdFreeInfoBuf(info);
     return 0;
