@@ -174,8 +174,12 @@ int VLanManager::QueueTagged(const std::string& text, int node, unsigned selecti
     if (text.size() > kMaxCommandText || text.find('\r') != std::string::npos)
         return 0;
     m_queue.push_back(VLanCommand{node, text, selection});
-    // A sleeping timer would hold the command back: wake the link's thread now.
-    if (m_timerPeriod > kTimerMs && !m_wakePosted) {
+    // A sleeping timer would hold the command back: wake the link's thread now. The link's own
+    // handler (its polls, and the windows it notifies) needs no wake: it sets the timer again
+    // for what it queued as it returns.
+    const bool handlerRearms =
+        std::this_thread::get_id() == m_linkThread && m_windowProcDepth > 0;
+    if (m_timerPeriod > kTimerMs && !m_wakePosted && !handlerRearms) {
         m_wakePosted = true;
         win::PostMessage(m_hwnd, WM_COMMNOTIFY);
     }
