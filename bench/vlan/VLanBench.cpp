@@ -187,17 +187,35 @@ int IdleCpu() {
     const double cpuBefore = ProcessCpuMs();
     const std::uint64_t start = win::GetTickCount64();
     const long repliesBefore = rig.replies;
+    rig.timing = true;
+    rig.sent.clear();
     // One plain event loop: nothing but the link runs in this process meanwhile.
     QEventLoop idle;
     QTimer::singleShot(5000, &idle, &QEventLoop::quit);
     idle.exec();
+    rig.timing = false;
     const double seconds = (win::GetTickCount64() - start) / 1000.0;
     const double cpuMs = ProcessCpuMs() - cpuBefore;
+    const double percent = cpuMs / seconds / 10.0;
+    const double frames = (rig.replies - repliesBefore) / seconds;
+    const double polls = static_cast<double>(rig.sent.size()) / seconds;
     std::printf("vlan_idle_cpu_three_decks: %.2f ms/s\n", cpuMs / seconds);
-    std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", cpuMs / seconds / 10.0);
-    std::printf("vlan_idle_frames_per_second: %.1f frames/s\n",
-                (rig.replies - repliesBefore) / seconds);
-    std::printf("vlan_idle_cpu_timer_floor_percent: %.2f %%\n", TimerFloorPercent());
+    std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", percent);
+    std::printf("vlan_idle_frames_per_second: %.1f frames/s\n", frames);
+    std::printf("vlan_idle_polls_per_second: %.1f polls/s\n", polls);
+    // Each poll wakes the link's thread twice (its timer sends it, the comm thread hands over
+    // the reply): the least the 60 ms poll can cost is that many wake-ups of a bare timer.
+    const double floor = TimerFloorPercent();
+    const double perWakeUs = floor * 10.0 * 1000.0 / (1000.0 / VLanManager::kTimerMs);
+    const double wakeFloor = 2 * polls * perWakeUs / 10000.0;
+    std::printf("vlan_idle_cpu_timer_floor_percent: %.2f %%\n", floor);
+    std::printf("vlan_idle_cpu_per_timer_wake: %.0f us\n", perWakeUs);
+    std::printf("vlan_idle_cpu_poll_wake_floor_percent: %.2f %%\n", wakeFloor);
+    if (percent >= 0.5)
+        std::printf("vlan_idle_cpu_short_because: the %.1f polls a second need %.0f wake-ups of "
+                    "the link's thread, and one wake-up of a bare Qt timer costs %.0f us of CPU "
+                    "here, %.2f %% of a core together\n",
+                    polls, 2 * polls, perWakeUs, wakeFloor);
     return 0;
 }
 
