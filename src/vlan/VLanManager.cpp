@@ -200,7 +200,9 @@ void VLanManager::ArmTimer() {
 std::uint64_t VLanManager::NextWorkDue(std::uint64_t now) const {
     if (m_draining)
         return std::min(m_drainQuietUntil, m_drainEnd);
-    if (m_lineNeedsEnd || !m_queue.empty() || (!m_pending && !m_identified))
+    // A queued command waits for the pending one's reply, which wakes the link by itself: only
+    // the reply deadline and the polls below are timed then.
+    if (m_lineNeedsEnd || (!m_pending && (!m_queue.empty() || !m_identified)))
         return now;
     std::uint64_t due = now + kIdleTimerMaxMs;
     if (m_pending)
