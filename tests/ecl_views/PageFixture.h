@@ -8,6 +8,7 @@
 #include "src/controls/CmdUI.h"
 #include "src/ecl_views/PageEcl.h"
 #include "src/ecl_views/SpinButton.h"
+#include "src/params/EclDataType.h"
 #include "src/params/Registrations.h"
 
 #include <QAbstractButton>
