@@ -158,22 +158,23 @@ CPageSource::CPageSource(QWidget* parent)
     v->addWidget(new QLabel(QStringLiteral("Accuracy:")), 3, 2);
     v->addWidget(frames(WithSpin(m_accuracy, m_accuracySpin)), 3, 3);
 
-    auto* modes = new QVBoxLayout;
-    modes->setSpacing(2);
-    modes->addWidget(MakeGroup("SMPTE Mode", Widgets(m_smpteMode)));
-    modes->addWidget(MakeGroup("Encode Mode", Widgets(m_encodeMode)));
+    auto* modes = new QHBoxLayout;
+    modes->setSpacing(4);
+    modes->addWidget(MakeGroup("SMPTE Mode", Widgets(m_smpteMode), 3));
+    modes->addWidget(MakeGroup("Encode Mode", Widgets(m_encodeMode), 3));
     modes->addStretch();
 
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(schedule, 0, Qt::AlignTop);
     row->addWidget(vtr, 0, Qt::AlignTop);
-    row->addLayout(modes);
+    row->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
     layout->addWidget(output);
     layout->addLayout(row);
+    layout->addLayout(modes);
     layout->addStretch();
 
     // Spin ranges. The year spins take the years the page accepts, so a step never leaves them.

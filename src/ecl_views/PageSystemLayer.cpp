@@ -113,11 +113,11 @@ CPageSystemLayer::CPageSystemLayer(QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addWidget(timing);
-    left->addWidget(interval);
+    left->addWidget(flags);
     left->addStretch();
     auto* middle = new QVBoxLayout;
     middle->addWidget(structure);
-    middle->addWidget(flags);
+    middle->addWidget(interval);
     middle->addStretch();
     auto* right = new QVBoxLayout;
     right->addWidget(vbv);

@@ -112,11 +112,12 @@ CPageVideo::CPageVideo(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    layout->addLayout(column({gop, header}));
-    layout->addLayout(column({MakeGroup("Input Select", Widgets(m_input)), MakeGroup("Format", Widgets(m_format), 3)}));
-    layout->addLayout(column({window, MakeGroup("Aspect Ratio", Widgets(m_aspect), 3)}));
+    layout->addLayout(column({gop, MakeGroup("Options", {m_autoColor, m_removeSetup, m_altQuant, m_stabilizer})}));
+    layout->addLayout(column({window, MakeGroup("Input Select", Widgets(m_input), 2),
+                              MakeGroup("Format", Widgets(m_format), 3)}));
     layout->addLayout(column({MakeGroup("Analog Component Type", Widgets(m_analog)),
-                              MakeGroup("Options", {m_autoColor, m_removeSetup, m_altQuant, m_stabilizer}), resolution}));
+                              MakeGroup("Aspect Ratio", Widgets(m_aspect), 3), header, resolution}));
+    layout->addStretch();
 
     // The window spins step by 16 and keep offset plus size within the input.
     const std::pair<CSpinButton*, CSpinButton*> partners[] = {{m_horzOffsetSpin, m_horzSizeSpin},

@@ -260,6 +260,8 @@ QWidget* WithSpin(QLineEdit* edit, CSpinButton* spin, bool buddy)
     layout->setSpacing(0);
     layout->addWidget(edit);
     layout->addWidget(spin);
+    layout->addStretch();
+    spin->setFixedHeight(edit->sizeHint().height());
     if (buddy)
         spin->SetBuddy(edit);
     return box;
