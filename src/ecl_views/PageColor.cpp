@@ -342,9 +342,12 @@ void CPageColor::OnPageCommand(int code, int controlId)
 
 void CPageColor::ApplyToEncoder()
 {
-    StoreRow(GetRow());
-    for (const Value& v : m_values)
-        m_block.value[v.slot] = *v.member;
-    if (EncoderWindowThere())
-        Post();
+    try {
+        StoreRow(GetRow());
+        for (const Value& v : m_values)
+            m_block.value[v.slot] = *v.member;
+        if (EncoderWindowThere())
+            Post();
+    } catch (...) {
+    }
 }
