@@ -18,6 +18,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -329,9 +330,9 @@ void CPageColor::OnPageCommand(int code, int controlId)
 {
     if (code == kEditKillFocus) {
         if (QLineEdit* edit = EditOf(controlId)) {
-            const QString text = edit->text().left(15);
-            QLineEdit probe(text);
-            edit->setText(QString::number(std::clamp(IntegerText(&probe), kMinimum, kMaximum)));
+            // atoi's reading of the first 15 characters, then the value range.
+            const long value = std::strtol(edit->text().left(15).toLatin1().constData(), nullptr, 10);
+            edit->setText(QString::number(std::clamp<long>(value, kMinimum, kMaximum)));
         }
         return;
     }
