@@ -4,6 +4,11 @@
 #include "tests/ecl_views/PageFixture.h"
 
 #include "src/ecl_views/EclParameterPages.h"
+#include "src/ecl_views/PageAudio.h"
+#include "src/ecl_views/PageEvents.h"
+#include "src/ecl_views/PageFilters.h"
+#include "src/ecl_views/PageStreamProfile.h"
+#include "src/ecl_views/PageTransport.h"
 #include "src/ecl_views/SpinButton.h"
 
 #include <QAbstractButton>
@@ -14,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace pagetest;
 
@@ -105,6 +112,37 @@ TEST_F(PageLayout, TenPagesInTabOrderEachFitsWithoutCutsOrOverlapsAndIsPictured)
         EXPECT_GT(std::filesystem::file_size(shot), 0u);
         page->OnKillActive();
         page->hide();
+    }
+}
+
+TEST(PageKeyboardOrder, FollowsTheExchangeOrder)
+{
+    struct Case {
+        std::unique_ptr<CPageEcl> page;
+        std::vector<int> order;
+    };
+    std::vector<Case> cases;
+    cases.push_back({std::make_unique<CPageTransport>(), {1246, 1216, 1210, 1215, 1310}});
+    cases.push_back({std::make_unique<CPageEvents>(), {1209, 1208}});
+    cases.push_back({std::make_unique<CPageAudio>(), {1145, 1146, 1147, 1148, 1149, 1151, 1150, 1152, 1153, 1154, 1155, 1156}});
+    cases.push_back({std::make_unique<CPageFilters>(), {1216, 1139, 1135, 1136, 1197, 1255, 1319, 1318}});
+    cases.push_back({std::make_unique<CPageStreamProfile>(),
+                     {1186, 1170, 1168, 1171, 1173, 1157, 1180, 1176, 1177, 1178, 1179, 1172, 1169, 1184, 1182, 1174,
+                      1185, 1187}});
+    for (Case& c : cases) {
+        const std::set<int> wanted(c.order.begin(), c.order.end());
+        QWidget* first = c.page->findChild<QWidget*>(QString::number(c.order.front()));
+        ASSERT_NE(first, nullptr);
+        std::vector<int> seen;
+        QWidget* w = first;
+        do {
+            bool numeric = false;
+            const int id = w->objectName().toInt(&numeric);
+            if (numeric && wanted.count(id) != 0 && std::find(seen.begin(), seen.end(), id) == seen.end())
+                seen.push_back(id);
+            w = w->nextInFocusChain();
+        } while (w != first && seen.size() < c.order.size());
+        EXPECT_EQ(seen, c.order) << c.page->Title().toStdString();
     }
 }
 
