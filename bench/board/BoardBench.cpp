@@ -4,6 +4,7 @@
 #include "platform/win/Window.h"
 #include "src/encoder/EncoderDriver.h"
 #include "platform/driver/EncoderParamIds.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,6 +33,9 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+double Cpu(int who){ rusage u{}; getrusage(who,&u); return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;}
+double CpuSelf(){return Cpu(RUSAGE_SELF);}
+double CpuChildren(){return Cpu(RUSAGE_CHILDREN);}
 // Frames per second of the board, or a negative value when it failed.
 double RunBoard(const Profile& p, win::HWND window)
 {
@@ -59,6 +64,7 @@ double RunBoard(const Profile& p, win::HWND window)
     block.markOut = static_cast<std::uint32_t>((seconds / 60) << 16 | (seconds % 60) << 8 |
                                                (p.frames % 30));
     const auto start = Clock::now();
+    const double cpu0 = CpuSelf();
     if (driver.Control(ENC_CTL_RECORD, &block) < 0)
         return -1;
     std::uint16_t state = ENC_DRIVER_RECORDING;
@@ -68,6 +74,7 @@ double RunBoard(const Profile& p, win::HWND window)
         driver.QueryState(&state);
     } while (state != ENC_DRIVER_STOPPED);
     driver.FetchBuffers([](const DriverBufferDesc&) { return true; });
+    std::fprintf(stderr, "board cpu %.3f wall %.3f\n", CpuSelf()-cpu0, Seconds(start));
     return p.frames / Seconds(start);
 }
 
@@ -88,8 +95,10 @@ double RunFfmpeg(const Profile& p)
         " -c:a libtwolame -b:a 192000 -ac 2 -shortest -f " + (p.mpeg2 ? "vob" : "mpeg") +
         " /dev/null";
     const auto start = Clock::now();
+    const double cpu0 = CpuChildren();
     if (std::system(cmd.c_str()) != 0)
         return -1;
+    std::fprintf(stderr, "ffmpeg cpu %.3f wall %.3f\n", CpuChildren()-cpu0, Seconds(start));
     return p.frames / Seconds(start);
 }
 
@@ -98,6 +107,7 @@ double RunFfmpeg(const Profile& p)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    UseSoftwareBoard();
     setenv("KIVBOARD_UNPACED", "1", 1);
     win::Window window; // the board's notifications land here unread
     const Profile profiles[] = {

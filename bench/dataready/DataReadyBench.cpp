@@ -15,6 +15,7 @@
 #include "platform/win/Tick.h"
 #include "src/encoder/Encoder.h"
 #include "tests/platform/win/LoopThread.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include <QCoreApplication>
 
@@ -121,6 +122,7 @@ double PlainWrite(const std::string& from, const std::string& to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    UseSoftwareBoard();
     const fs::path dir = fs::temp_directory_path() / ("kivbench-dataready-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     unsetenv("KIVBOARD_LOG");

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -23,19 +22,20 @@ fs::path ProgramFolder()
 
 std::string CEncoderDriver::DefaultDriverFileName()
 {
-    const fs::path folder = ProgramFolder();
-    // Beside the program, then the installed layout (bin/ and lib/kivostream/), then the board
-    // of the build tree this program was built in.
-    std::vector<fs::path> candidates{folder / kBoardFileName,
-                                     folder / ".." / "lib" / "kivostream" / kBoardFileName};
-#ifdef KIV_BOARD_BUILD_PATH
-    candidates.emplace_back(KIV_BOARD_BUILD_PATH);
-#endif
+    return DefaultDriverFileName(ProgramFolder().string());
+}
+
+std::string CEncoderDriver::DefaultDriverFileName(const std::string& programFolder)
+{
+    const fs::path folder(programFolder);
+    // Beside the program, then the installed layout (bin/ and lib/kivostream/).
+    const fs::path candidates[] = {folder / kBoardFileName,
+                                   folder / ".." / "lib" / "kivostream" / kBoardFileName};
     std::error_code ec;
     for (const auto& c : candidates)
         if (fs::exists(c, ec))
             return c.lexically_normal().string();
-    return candidates.front().string();
+    return candidates[0].string();
 }
 
 std::string CEncoderDriver::DriverFileName()

@@ -22,6 +22,9 @@ public:
     // software board beside the program.
     static std::string DriverFileName();
     static std::string DefaultDriverFileName();
+    // The board beside the program in that folder, else in the installed layout beside it
+    // (../lib/kivostream/); the one beside the program when neither exists.
+    static std::string DefaultDriverFileName(const std::string& programFolder);
 
     CEncoderDriver() = default;
     ~CEncoderDriver();

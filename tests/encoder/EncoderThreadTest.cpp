@@ -3,6 +3,7 @@
 // window's report.
 
 #include "EncoderHarness.h"
+#include "tests/support/SoftwareBoard.h"
 #include "FakeDriver.h"
 
 #include "src/encoder/EncoderMessages.h"
@@ -92,7 +93,7 @@ protected:
         fs::create_directories(dir);
         previous = fs::current_path();
         fs::current_path(dir); // the output files go to the working folder
-        unsetenv("KIVOSTREAM_REGISTRY");
+        UseSoftwareBoard();
         setenv("KIVBOARD_UNPACED", "1", 1);
         setenv("KIVBOARD_LOG", (dir / "delivered.log").c_str(), 1);
         unsetenv("KIVBOARD_REFUSE");
@@ -283,7 +284,7 @@ TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
                }();
         EXPECT_EQ(sent("CONTROL 2"), 1);
     }
-    unsetenv("KIVOSTREAM_REGISTRY");
+    UseSoftwareBoard();
 }
 
 TEST_F(EncoderThreadTest, EclStartKeepsItsOwnBoundedCopyAndAnUnreadableListIsRefused)
