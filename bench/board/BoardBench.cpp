@@ -69,11 +69,11 @@ double RunBoard(const Profile& p, win::HWND window)
         return -1;
     std::uint16_t state = ENC_DRIVER_RECORDING;
     do {
-        if (driver.FetchBuffers([](const DriverBufferDesc&) { return true; }) == 0)
+        if (driver.FetchBuffers([](const CEncoderDriver::Buffer&) { return true; }) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         driver.QueryState(&state);
     } while (state != ENC_DRIVER_STOPPED);
-    driver.FetchBuffers([](const DriverBufferDesc&) { return true; });
+    driver.FetchBuffers([](const CEncoderDriver::Buffer&) { return true; });
     std::fprintf(stderr, "board cpu %.3f wall %.3f\n", CpuSelf()-cpu0, Seconds(start));
     return p.frames / Seconds(start);
 }

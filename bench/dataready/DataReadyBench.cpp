@@ -16,6 +16,7 @@
 #include "src/encoder/Encoder.h"
 #include "tests/platform/win/LoopThread.h"
 #include "tests/support/SoftwareBoard.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -123,6 +125,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     UseSoftwareBoard();
+    UseSoftwareBoard();
     const fs::path dir = fs::temp_directory_path() / ("kivbench-dataready-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     unsetenv("KIVBOARD_LOG");
@@ -131,6 +134,8 @@ int main(int argc, char** argv)
     // Throughput.
     {
         setenv("KIVBOARD_UNPACED", "1", 1);
+        // The whole clip waits in the board before the loop runs: memory for it and its reserve.
+        setenv("KIVBOARD_MEMORY", std::to_string(512u << 20).c_str(), 1);
         CEncoder encoder;
         LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
         host.RunOn([&] { encoder.Create(); });
@@ -173,6 +178,7 @@ int main(int argc, char** argv)
     // CPU at real-time pace.
     {
         unsetenv("KIVBOARD_UNPACED");
+        unsetenv("KIVBOARD_MEMORY");
         CEncoder encoder;
         LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
         host.RunOn([&] { encoder.Create(); });

@@ -85,7 +85,7 @@ TEST(EncoderDriver, RefusesFilesThatAreNoEncoderDriver)
     // Without a connection nothing is sent and nothing is fetched.
     EXPECT_LT(driver.SetParam(0x0C, 1), 0);
     EXPECT_EQ(driver.NextBuffer(), nullptr);
-    EXPECT_EQ(driver.FetchBuffers([](const DriverBufferDesc&) { return true; }), 0);
+    EXPECT_EQ(driver.FetchBuffers([](const CEncoderDriver::Buffer&) { return true; }), 0);
 }
 
 } // namespace

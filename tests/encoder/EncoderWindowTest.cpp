@@ -315,7 +315,7 @@ TEST_F(FakeEncoderTest, BrokenDescriptorsAreReleasedAndDroppedAndTheLoopGoesOn)
     noData.length = 10;
     DriverBufferDesc huge;
     huge.data = junk;
-    huge.length = CEncoder::kMaxBufferLength + 1;
+    huge.length = CEncoderDriver::kMaxBufferLength + 1;
     DriverBufferDesc badStream;
     badStream.data = junk;
     badStream.length = 4;
