@@ -13,6 +13,7 @@
 
 #include "platform/win/MessageBox.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -177,7 +178,15 @@ void CPanelViewer::CreateEncoderThread()
             if (CMainFrame* frame = Frame())
                 frame->UpdateCommandUI();
         });
+        // The thread starts now; its encoder window (the board's driver and the libraries it
+        // loads) waits until the event loop runs, that is until the main window has been shown:
+        // the operator sees the window first and then the encoder's state, as before.
+        thread->HoldEncoderWindow();
         thread->Resume();
+        QTimer::singleShot(0, this, [this] {
+            if (m_thread)
+                m_thread->ReleaseEncoderWindow();
+        });
         thread->SetEclTable(&m_builtInRecord);
         m_decoder = switchPtr;
         m_thread = std::move(thread);
