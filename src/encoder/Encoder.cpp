@@ -695,7 +695,9 @@ void CEncoder::ReportOutputFailure(int error)
     ClearEncodingActive();
     win::MessageBeep();
     if (win::IsDiskFullError(error))
-        win::MessageBox("Disk full -- recording terminated", "Disk full", win::MB_OK);
+        win::MessageBox("Disk full -- recording terminated", "Disk full", win::MB_OK,
+                        m_ownerWnd.load());
     else
-        win::MessageBox("Output device not accepting data!", "Output Error", win::MB_OK);
+        win::MessageBox("Output device not accepting data!", "Output Error", win::MB_OK,
+                        m_ownerWnd.load());
 }

@@ -59,7 +59,9 @@ constexpr Label kLabels[] = {
 
 CPanelViewer::CPanelViewer(QWidget* parent)
     : CPanel(parent),
-      m_window(std::make_unique<win::Window>([this](const win::Message& m) { return OnMessage(m); }))
+      // Inside the panel, so boxes owned by the panel's window stand over the main frame.
+      m_window(std::make_unique<win::Window>([this](const win::Message& m) { return OnMessage(m); },
+                                             this))
 {
     SetPanelSize(kWidth, kHeight);
     // Creation: the preview window and the player toolbar.

@@ -352,6 +352,7 @@ TEST_F(FakeEncoderTest, AFullDiskStopsTheEncoderClosesTheFilesAndTellsTheOperato
     EXPECT_EQ(shown[0].kind, win::BoxRequest::Kind::Beep);
     EXPECT_EQ(shown[1].text, "Disk full -- recording terminated");
     EXPECT_EQ(shown[1].caption, "Disk full");
+    EXPECT_EQ(shown[1].owner, reports.Main()); // over the owner window
     EXPECT_TRUE(reports.WaitForState("STOPPED"));
     auto texts = reports.StateTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), Padded("ABORTING")), texts.end());
