@@ -4,7 +4,7 @@
 // whole clip waits in the board's queue; then the thread is let go and the time until the
 // encoder reports ready (every buffer fetched, written, released, the files closed) is measured.
 // The same bytes, in the board's buffer size, are then written with plain write() calls in the
-// same run. Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
+// same run, three times; the best counts, and the spread tells how busy the machine was. Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
 // off while the loop is timed: it is test instrumentation, not part of the loop.
 //
 // CPU: a 10-second clip at real-time pace; the encoder thread's CPU time (the host side: the loop,
@@ -168,11 +168,25 @@ int main(int argc, char** argv)
         const auto bytes = static_cast<double>(fs::file_size(dir / "loop.mpg"));
         host.RunOn([&] { encoder.DestroyWindow(); });
         const double loopRate = bytes / loopSeconds;
-        const double plainRate = PlainWrite((dir / "loop.mpg").string(), (dir / "plain.mpg").string());
+        double plainRate = 0, slowest = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double rate = PlainWrite((dir / "loop.mpg").string(),
+                                           (dir / ("plain" + std::to_string(i) + ".mpg")).string());
+            plainRate = std::max(plainRate, rate);
+            slowest = i == 0 ? rate : std::min(slowest, rate);
+        }
+        const double ratio = loopRate / plainRate;
         std::printf("dataready_stream_bytes: %.0f bytes\n", bytes);
         std::printf("dataready_loop_rate: %.1f MB/s\n", loopRate / 1e6);
         std::printf("dataready_plain_write_rate: %.1f MB/s\n", plainRate / 1e6);
-        std::printf("dataready_loop_to_plain_ratio: %.2f\n", loopRate / plainRate);
+        std::printf("dataready_plain_write_slowest_rate: %.1f MB/s\n", slowest / 1e6);
+        std::printf("dataready_loop_to_plain_ratio: %.2f\n", ratio);
+        if (ratio < 0.95)
+            std::printf("# short of 0.95: %s\n",
+                        slowest < 0.9 * plainRate
+                            ? "plain write() itself varied by more than 10% in this run: the disk or "
+                              "the machine was busy, run again"
+                            : "the fetches, checks and releases between the loop's writes");
     }
 
     // CPU at real-time pace.
