@@ -6,6 +6,16 @@ function(kiv_library name)
   target_link_libraries(${name} PUBLIC ${K_LIBS})
 endfunction()
 
+# Tests and benchmarks find the software board of this build tree as the program finds any
+# board: through the registry value "Location", in a registry file of their own
+# (tests/support writes it; tests/support/SoftwareBoard.h points a test at it again).
+set(KIV_TEST_REGISTRY ${CMAKE_BINARY_DIR}/tests/registry.ini)
+function(kiv_use_test_board target)
+  if(TARGET kivboard)
+    add_dependencies(${target} kivboard)
+  endif()
+endfunction()
+
 # kiv_test(name LABEL core|threaded|widget|integration [FIXTURES name] SOURCES ... [LIBS ...])
 # LABEL picks which sanitizer runs take the test: "core" runs under ASan/UBSan,
 # "threaded" under both ASan/UBSan and TSan.
@@ -16,6 +26,7 @@ function(kiv_test name)
   # A test without a main of its own (or kiv_test_qtcore_main / kiv_test_qtwidgets_main in LIBS)
   # gets gtest_main.
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  kiv_use_test_board(${name})
   if(NOT K_LABEL)
     set(K_LABEL core)
   endif()
@@ -25,7 +36,7 @@ function(kiv_test name)
   endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${K_LABEL} ${fixture_props}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIVOSTREAM_REGISTRY=${KIV_TEST_REGISTRY}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -35,4 +46,6 @@ function(kiv_bench name)
   add_executable(bench_${name} ${K_SOURCES})
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(bench_${name} PRIVATE ${K_LIBS})
+  kiv_use_test_board(bench_${name})
+  target_compile_definitions(bench_${name} PRIVATE KIV_TEST_REGISTRY="${KIV_TEST_REGISTRY}")
 endfunction()

@@ -5,6 +5,7 @@
 // - the process's CPU while the engine waits for a Time On a minute ahead (% of one core).
 
 #include "src/ecl/EclEncodeEngine.h"
+#include "tests/support/SoftwareBoard.h"
 #include "src/ecl/EclEngineMessages.h"
 #include "src/ecl/EclFileIo.h"
 #include "src/ecl/EclFormat.h"
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
     const fs::path dir = fs::temp_directory_path() / ("kivbatch-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::current_path(dir);
-    unsetenv("KIVOSTREAM_REGISTRY");
+    UseSoftwareBoard();
     unsetenv("KIVBOARD_UNPACED");
     ScheduledBatch(dir);
     WaitingCpu(dir);

@@ -3,6 +3,7 @@
 // board runs in real time, as it would beside a deck.
 
 #include "src/encoder/EncoderThread.h"
+#include "tests/support/SoftwareBoard.h"
 #include "src/encoder/EncodingFlags.h"
 #include "src/params/ApplyToEncoder.h"
 #include "src/params/DefaultRecord.h"
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
     fs::create_directories(dir);
     fs::current_path(dir);
     ::unsetenv("KIVBOARD_UNPACED");
-    ::unsetenv("KIVOSTREAM_REGISTRY");
+    UseSoftwareBoard();
     SetCueSettleWait(&NoSettle);
     std::printf("deck_roll_frames_off: %d frames\n", Roll({}));
     std::printf("deck_roll_late_start_frames_off: %d frames\n", Roll({15, 16}));

@@ -1,9 +1,12 @@
 // Unpaced encoding speed of the software board through the driver layer, beside the ffmpeg
 // command line encoding the same generated source with the same settings in the same run.
+// The machine may be shared: each side runs three times, alternating, and its best run counts;
+// the CPU seconds per frame (all threads) are printed beside, as they hardly move with the load.
 
 #include "platform/win/Window.h"
 #include "src/encoder/EncoderDriver.h"
 #include "platform/driver/EncoderParamIds.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include <QCoreApplication>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,12 +35,25 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+double Cpu(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
+           u.ru_stime.tv_usec / 1e6;
+}
+
+struct Run {
+    double fps = -1;        // negative: failed
+    double cpuPerFrame = 0; // seconds
+};
+
 // Frames per second of the board, or a negative value when it failed.
-double RunBoard(const Profile& p, win::HWND window)
+Run RunBoard(const Profile& p, win::HWND window)
 {
     CEncoderDriver driver;
     if (!driver.Open(CEncoderDriver::DriverFileName()) || driver.OpenInstance(window) < 0)
-        return -1;
+        return {};
     const std::pair<std::uint16_t, std::int32_t> params[] = {
         {ENC_PARAM_MULTIPLEXER_TYPE, ENC_MUX_SYSTEM},
         {ENC_PARAM_MPEG_TYPE, p.mpeg2 ? 1 : 0},
@@ -59,19 +76,20 @@ double RunBoard(const Profile& p, win::HWND window)
     block.markOut = static_cast<std::uint32_t>((seconds / 60) << 16 | (seconds % 60) << 8 |
                                                (p.frames % 30));
     const auto start = Clock::now();
+    const double cpu = Cpu(RUSAGE_SELF);
     if (driver.Control(ENC_CTL_RECORD, &block) < 0)
-        return -1;
+        return {};
     std::uint16_t state = ENC_DRIVER_RECORDING;
     do {
-        if (driver.FetchBuffers([](const DriverBufferDesc&) { return true; }) == 0)
+        if (driver.FetchBuffers([](const CEncoderDriver::Buffer&) { return true; }) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         driver.QueryState(&state);
     } while (state != ENC_DRIVER_STOPPED);
-    driver.FetchBuffers([](const DriverBufferDesc&) { return true; });
-    return p.frames / Seconds(start);
+    driver.FetchBuffers([](const CEncoderDriver::Buffer&) { return true; });
+    return {p.frames / Seconds(start), (Cpu(RUSAGE_SELF) - cpu) / p.frames};
 }
 
-double RunFfmpeg(const Profile& p)
+Run RunFfmpeg(const Profile& p)
 {
     const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);
     const std::string rate = std::to_string(p.videoBitrate);
@@ -88,9 +106,15 @@ double RunFfmpeg(const Profile& p)
         " -c:a libtwolame -b:a 192000 -ac 2 -shortest -f " + (p.mpeg2 ? "vob" : "mpeg") +
         " /dev/null";
     const auto start = Clock::now();
+    const double cpu = Cpu(RUSAGE_CHILDREN);
     if (std::system(cmd.c_str()) != 0)
-        return -1;
-    return p.frames / Seconds(start);
+        return {};
+    return {p.frames / Seconds(start), (Cpu(RUSAGE_CHILDREN) - cpu) / p.frames};
+}
+
+Run Best(const Run& a, const Run& b)
+{
+    return b.fps > a.fps ? b : a;
 }
 
 } // namespace
@@ -98,19 +122,34 @@ double RunFfmpeg(const Profile& p)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    UseSoftwareBoard();
     setenv("KIVBOARD_UNPACED", "1", 1);
     win::Window window; // the board's notifications land here unread
     const Profile profiles[] = {
         {"ntsc_mpeg2_d1_8m", true, 720, 480, 8000000, 1835008, 900},
         {"ntsc_mpeg1_sif_1150k", false, 352, 240, 1150000, 327680, 1800},
     };
+    constexpr int kRounds = 3;
     for (const auto& p : profiles) {
-        const double board = RunBoard(p, window.Handle());
-        const double ffmpeg = RunFfmpeg(p);
-        std::printf("board_%s: %.1f fps\n", p.name, board);
-        std::printf("ffmpeg_%s: %.1f fps\n", p.name, ffmpeg);
-        std::printf("board_vs_ffmpeg_%s: %.2f ratio\n", p.name, ffmpeg > 0 ? board / ffmpeg : 0.0);
-        std::printf("board_realtime_factor_%s: %.1f x\n", p.name, board / (30000.0 / 1001.0));
+        Run board, ffmpeg;
+        for (int i = 0; i < kRounds; ++i) {
+            board = Best(board, RunBoard(p, window.Handle()));
+            ffmpeg = Best(ffmpeg, RunFfmpeg(p));
+        }
+        const double ratio = board.fps > 0 && ffmpeg.fps > 0 ? board.fps / ffmpeg.fps : 0.0;
+        std::printf("board_%s: %.1f fps\n", p.name, board.fps);
+        std::printf("ffmpeg_%s: %.1f fps\n", p.name, ffmpeg.fps);
+        std::printf("board_vs_ffmpeg_%s: %.2f ratio\n", p.name, ratio);
+        std::printf("board_cpu_per_frame_%s: %.2f ms\n", p.name, board.cpuPerFrame * 1e3);
+        std::printf("ffmpeg_cpu_per_frame_%s: %.2f ms\n", p.name, ffmpeg.cpuPerFrame * 1e3);
+        std::printf("board_realtime_factor_%s: %.1f x\n", p.name, board.fps / (30000.0 / 1001.0));
+        if (ratio < 0.95)
+            std::printf("# %s short of 0.95: %s\n", p.name,
+                        board.fps < 0 || ffmpeg.fps < 0
+                            ? "a run failed"
+                            : board.cpuPerFrame > ffmpeg.cpuPerFrame
+                                  ? "the board spends more CPU per frame than ffmpeg"
+                                  : "same or less CPU per frame: the machine was busy, run again");
     }
     return 0;
 }

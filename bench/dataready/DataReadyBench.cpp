@@ -4,7 +4,7 @@
 // whole clip waits in the board's queue; then the thread is let go and the time until the
 // encoder reports ready (every buffer fetched, written, released, the files closed) is measured.
 // The same bytes, in the board's buffer size, are then written with plain write() calls in the
-// same run. Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
+// same run, three times; the best counts, and the spread tells how busy the machine was. Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
 // off while the loop is timed: it is test instrumentation, not part of the loop.
 //
 // CPU: a 10-second clip at real-time pace; the encoder thread's CPU time (the host side: the loop,
@@ -15,6 +15,8 @@
 #include "platform/win/Tick.h"
 #include "src/encoder/Encoder.h"
 #include "tests/platform/win/LoopThread.h"
+#include "tests/support/SoftwareBoard.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -98,18 +101,27 @@ bool WaitUntilBoardStopped(CEncoder& encoder, int boundMs)
     return false;
 }
 
-double PlainWrite(const std::string& from, const std::string& to)
+// Writes the file's bytes in board-sized calls, from one array or (`chunked`) from separately
+// allocated buffers of the board's size, as the board hands them.
+double PlainWrite(const std::string& from, const std::string& to, bool chunked = false)
 {
     constexpr std::size_t kBoardBuffer = 64 * 1024;
     std::ifstream in(from, std::ios::binary);
     std::vector<char> data{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::vector<char>> chunks;
+    if (chunked)
+        for (std::size_t at = 0; at < data.size(); at += kBoardBuffer)
+            chunks.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                data.begin() + static_cast<std::ptrdiff_t>(
+                                                   std::min(at + kBoardBuffer, data.size())));
     const auto start = Clock::now();
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
-    for (std::size_t at = 0; at < data.size(); at += kBoardBuffer) {
+    for (std::size_t at = 0, i = 0; at < data.size(); at += kBoardBuffer, ++i) {
         const std::size_t n = std::min(kBoardBuffer, data.size() - at);
-        if (::write(fd, data.data() + at, n) != static_cast<ssize_t>(n))
+        const char* p = chunked ? chunks[i].data() : data.data() + at;
+        if (::write(fd, p, n) != static_cast<ssize_t>(n))
             return -1;
     }
     ::close(fd);
@@ -121,6 +133,8 @@ double PlainWrite(const std::string& from, const std::string& to)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    UseSoftwareBoard();
+    UseSoftwareBoard();
     const fs::path dir = fs::temp_directory_path() / ("kivbench-dataready-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     unsetenv("KIVBOARD_LOG");
@@ -129,6 +143,8 @@ int main(int argc, char** argv)
     // Throughput.
     {
         setenv("KIVBOARD_UNPACED", "1", 1);
+        // The whole clip waits in the board before the loop runs: memory for it and its reserve.
+        setenv("KIVBOARD_MEMORY", std::to_string(512u << 20).c_str(), 1);
         CEncoder encoder;
         LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
         host.RunOn([&] { encoder.Create(); });
@@ -161,16 +177,37 @@ int main(int argc, char** argv)
         const auto bytes = static_cast<double>(fs::file_size(dir / "loop.mpg"));
         host.RunOn([&] { encoder.DestroyWindow(); });
         const double loopRate = bytes / loopSeconds;
-        const double plainRate = PlainWrite((dir / "loop.mpg").string(), (dir / "plain.mpg").string());
+        double plainRate = 0, slowest = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double rate = PlainWrite((dir / "loop.mpg").string(),
+                                           (dir / ("plain" + std::to_string(i) + ".mpg")).string());
+            plainRate = std::max(plainRate, rate);
+            slowest = i == 0 ? rate : std::min(slowest, rate);
+        }
+        const double chunkedRate = PlainWrite((dir / "loop.mpg").string(),
+                                              (dir / "chunked.mpg").string(), true);
+        const double ratio = loopRate / plainRate;
         std::printf("dataready_stream_bytes: %.0f bytes\n", bytes);
         std::printf("dataready_loop_rate: %.1f MB/s\n", loopRate / 1e6);
         std::printf("dataready_plain_write_rate: %.1f MB/s\n", plainRate / 1e6);
-        std::printf("dataready_loop_to_plain_ratio: %.2f\n", loopRate / plainRate);
+        std::printf("dataready_plain_write_slowest_rate: %.1f MB/s\n", slowest / 1e6);
+        std::printf("dataready_plain_write_from_64k_buffers_rate: %.1f MB/s\n", chunkedRate / 1e6);
+        std::printf("dataready_loop_to_plain_ratio: %.2f\n", ratio);
+        if (ratio < 0.95)
+            std::printf("# short of 0.95: %s\n",
+                        slowest < 0.9 * plainRate
+                            ? "plain write() itself varied by more than 10% in this run: the disk or "
+                              "the machine was busy, run again"
+                            : "the loop's write() calls from the board's buffers run slower than "
+                              "plain ones (fetch and release between them were measured at a few "
+                              "per cent of the loop; buffers of the board's size are not the cause, "
+                              "see the 64 KiB figure)");
     }
 
     // CPU at real-time pace.
     {
         unsetenv("KIVBOARD_UNPACED");
+        unsetenv("KIVBOARD_MEMORY");
         CEncoder encoder;
         LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
         host.RunOn([&] { encoder.Create(); });

@@ -4,6 +4,7 @@
 // Usage: bench_preview [seconds]   (default 10 s of measured recording after a 2 s warm-up)
 
 #include "platform/decoder/Monitor.h"
+#include "tests/support/SoftwareBoard.h"
 #include "platform/win/Window.h"
 #include "src/encoder/BuiltInClipRecord.h"
 #include "src/encoder/EncoderMessages.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("KIVBOARD_UNPACED"); // real time
-    qunsetenv("KIVOSTREAM_REGISTRY");
+    UseSoftwareBoard();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QTemporaryDir dir;

@@ -152,15 +152,13 @@ extern "C" __attribute__((visibility("default"))) int QBX_ReleaseBuffer(DriverBu
 {
     if (!desc)
         return 0;
-    std::vector<std::shared_ptr<board::BoardInstance>> all;
     {
+        // The queues never call back into the registry, so their locks nest inside its lock.
         std::lock_guard lock(g_mutex);
         for (auto& [id, inst] : g_instances)
-            all.push_back(inst);
+            if (inst->Queue().Release(desc))
+                return 1;
     }
-    for (auto& inst : all)
-        if (inst->Queue().Release(desc))
-            return 1;
     std::fprintf(stderr, "kivboard: release of a buffer that is not out\n");
     return 0;
 }

@@ -1,11 +1,19 @@
 #pragma once
 // The generated input: a moving test pattern with the running time code burnt in, and a tone,
 // both made by libavfilter's own sources. The picture adjustments act live on the pattern.
+// The pattern with its adjustments is drawn one picture ahead on a thread of its own, so it
+// overlaps encoding the picture before (each still on one thread). A change of the adjustments
+// draws the picture ahead again from its raw pattern, so it still shows from the next picture
+// on; the time code is burnt in as each picture is taken. Not thread-safe otherwise: one caller
+// (the encode's worker) uses it.
 
 #include "platform/board/EncodeSettings.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct AVFilterGraph;
 struct AVFilterContext;
@@ -40,14 +48,43 @@ public:
 private:
     void CloseVideo();
     static int Build(AVFilterGraph** graph, AVFilterContext** sink, const std::string& desc,
-                     bool audio);
+                     bool audio, AVFilterContext* source = nullptr);
+    // A graph fed with the pictures that `upstream` puts out.
+    static int BuildFed(AVFilterGraph** graph, AVFilterContext** source, AVFilterContext** sink,
+                        AVFilterContext* upstream, const std::string& desc);
+    // Runs a raw pattern picture through the adjustments; the raw one stays the caller's.
+    AVFrame* AdjustPicture(AVFrame* raw);
+    // The next adjusted picture: the one drawn ahead, or drawn now.
+    AVFrame* TakePicture();
+    AVFrame* DrawPicture(AVFrame** raw);
+    void StartDrawingAhead();
+    // Waits until no picture is being drawn ahead: the pattern and adjustment graphs are then
+    // the caller's.
+    void WaitAhead();
+    void DropAhead();
+    void RunAhead();
 
-    AVFilterGraph* m_videoGraph = nullptr;
+    // The pattern and the adjustments (drawn ahead), then the time code (in the caller's turn).
+    AVFilterGraph* m_patternGraph = nullptr;
+    AVFilterContext* m_patternSink = nullptr;
+    AVFilterGraph* m_videoGraph = nullptr; // the adjustments
+    AVFilterContext* m_videoSource = nullptr;
     AVFilterContext* m_videoSink = nullptr;
+    AVFilterGraph* m_stampGraph = nullptr; // the time code
+    AVFilterContext* m_stampSource = nullptr;
+    AVFilterContext* m_stampSink = nullptr;
     AVFilterGraph* m_audioGraph = nullptr;
     AVFilterContext* m_audioSink = nullptr;
     EncodeSettings m_settings;
     PictureAdjust m_adjust;
+
+    std::thread m_ahead;
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadWake;
+    bool m_drawing = false;      // the thread ahead is using the pattern graph
+    bool m_quit = false;
+    AVFrame* m_drawn = nullptr;  // the adjusted picture drawn ahead, or null
+    AVFrame* m_drawnRaw = nullptr; // its raw pattern, to draw it again after a change
 };
 
 } // namespace board

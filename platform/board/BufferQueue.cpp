@@ -50,12 +50,29 @@ void BufferQueue::QueueLocked(std::uint32_t stream, bool& notify)
     }
 }
 
+std::unique_ptr<BufferQueue::Buffer> BufferQueue::NewBufferLocked()
+{
+    if (!m_spare.empty()) {
+        auto b = std::move(m_spare.back());
+        m_spare.pop_back();
+        b->data.clear();
+        return b;
+    }
+    auto b = std::make_unique<Buffer>();
+    b->data.reserve(m_bufferSize);
+    return b;
+}
+
 void BufferQueue::BeginStream()
 {
-    std::lock_guard lock(m_mutex);
-    m_overflowed = false;
-    for (auto& b : m_filling)
-        b.reset();
+    std::vector<std::unique_ptr<Buffer>> spare;
+    {
+        std::lock_guard lock(m_mutex);
+        m_overflowed = false;
+        for (auto& b : m_filling)
+            b.reset();
+        spare.swap(m_spare);
+    }
 }
 
 bool BufferQueue::Append(std::uint32_t stream, const std::uint8_t* data, std::size_t size)
@@ -68,10 +85,8 @@ bool BufferQueue::Append(std::uint32_t stream, const std::uint8_t* data, std::si
         std::lock_guard lock(m_mutex);
         while (size > 0 && !m_overflowed) {
             auto& b = m_filling[stream];
-            if (!b) {
-                b = std::make_unique<Buffer>();
-                b->data.reserve(m_bufferSize);
-            }
+            if (!b)
+                b = NewBufferLocked();
             const std::size_t n = std::min(size, m_bufferSize - b->data.size());
             b->data.insert(b->data.end(), data, data + n);
             data += n;
@@ -141,19 +156,23 @@ DriverBufferDesc* BufferQueue::Next()
         std::fprintf(m_log, "%u %zu %08x\n", b->desc.streamIndex, b->data.size(), crc);
         std::fflush(m_log);
     }
-    m_held.emplace(desc, std::move(b));
+    m_held.push_back(std::move(b));
     return desc;
 }
 
 bool BufferQueue::Release(DriverBufferDesc* desc)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_held.find(desc);
-    if (it == m_held.end())
-        return false;
-    m_bytesInUse -= it->second->data.size();
-    m_held.erase(it);
-    return true;
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
+        if (&(*it)->desc != desc)
+            continue;
+        m_bytesInUse -= (*it)->data.size();
+        m_spare.push_back(std::move(*it));
+        *it = std::move(m_held.back());
+        m_held.pop_back();
+        return true;
+    }
+    return false;
 }
 
 std::uint64_t BufferQueue::QueuedCount() const

@@ -4,8 +4,10 @@
 // releases it. Like a board's memory it is bounded: the buffers waiting and held together never
 // pass the limit; a buffer that does not fit overflows the queue, and the stream is lost from
 // there on (the encode must end with a driver error). The last quarter of the memory is the
-// reserve in which an encode whose host has stopped fetching can still end its stream. Thread-safe: the encoding thread appends
-// while the host fetches and releases.
+// reserve in which an encode whose host has stopped fetching can still end its stream. Released
+// buffers are kept for the next ones, as a board reuses its memory: the host's release frees
+// nothing, and the spares never pass what was once in use (the limit at most); a new stream
+// gives them back. Thread-safe: the encoding thread appends while the host fetches and releases.
 
 #include "platform/driver/EncoderProtocol.h"
 
@@ -16,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace board {
@@ -68,6 +69,7 @@ private:
         std::vector<std::uint8_t> data;
     };
     void QueueLocked(std::uint32_t stream, bool& notify);
+    std::unique_ptr<Buffer> NewBufferLocked();
 
     std::function<void()> m_dataReady;
     const std::size_t m_bufferSize;
@@ -77,7 +79,10 @@ private:
     mutable std::mutex m_mutex;
     std::unique_ptr<Buffer> m_filling[kStreams];
     std::deque<std::unique_ptr<Buffer>> m_waiting;
-    std::unordered_map<DriverBufferDesc*, std::unique_ptr<Buffer>> m_held;
+    // Held buffers are few (a host releases each before it fetches the next), so a short vector
+    // searched from its end beats a map with a node per buffer.
+    std::vector<std::unique_ptr<Buffer>> m_held;
+    std::vector<std::unique_ptr<Buffer>> m_spare;
     bool m_notifyOutstanding = false;
     std::uint64_t m_queued = 0;
     std::FILE* m_log = nullptr;

@@ -35,14 +35,14 @@ int DefaultBoxAnswer(UINT type) {
     }
 }
 
-int MessageBox(const std::string& text, const std::string& caption, UINT type) {
+int MessageBox(const std::string& text, const std::string& caption, UINT type, HWND owner) {
     BoxHandler handler;
     {
         std::lock_guard lock(g_hookMutex);
         handler = g_box;
     }
     // The hook runs without the lock: it may wait for another thread to answer.
-    if (handler) return handler(BoxRequest{BoxRequest::Kind::Box, text, caption, type});
+    if (handler) return handler(BoxRequest{BoxRequest::Kind::Box, text, caption, type, owner});
     OutputDebugString("[" + caption + "] " + text);
     return DefaultBoxAnswer(type);
 }

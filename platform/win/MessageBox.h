@@ -39,6 +39,7 @@ struct BoxRequest {
     std::string text;
     std::string caption;
     UINT type = MB_OK; // for a beep: the beep type
+    HWND owner = 0;    // the window the box belongs to; 0 when none is named
 };
 
 struct FileDialogRequest {
@@ -57,8 +58,10 @@ using FileDialogHandler = std::function<std::optional<std::string>(const FileDia
 BoxHandler SetBoxHandler(BoxHandler handler);
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
-// Shows a box and returns the button pressed (IDOK, IDYES, ...).
-int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
+// Shows a box (over `owner`'s top-level window when given) and returns the button pressed
+// (IDOK, IDYES, ...).
+int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK,
+               HWND owner = 0);
 void MessageBeep(UINT type = 0);
 // The chosen path, or nothing when cancelled.
 std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <deque>
@@ -142,6 +143,14 @@ Window::~Window() {
     m_impl->self = nullptr;
     // Messages still queued for it are dropped at delivery; pending sent events are dropped by
     // QObject's destructor, which completes their senders.
+}
+
+QObject* WindowObject(HWND hwnd) {
+    const auto impl = Find(hwnd);
+    if (!impl) return nullptr;
+    std::lock_guard lock(impl->mutex);
+    if (!impl->self || impl->self->thread() != QThread::currentThread()) return nullptr;
+    return impl->self;
 }
 
 void Window::SetHandler(Handler handler) { m_impl->handler = std::move(handler); }

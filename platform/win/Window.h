@@ -66,6 +66,9 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
                     std::any payload = {});
 bool IsWindow(HWND hwnd);
+// The object of a window that lives on the calling thread, or null (no such window, or it lives
+// on another thread).
+QObject* WindowObject(HWND hwnd);
 
 } // namespace win
 

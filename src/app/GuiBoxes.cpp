@@ -97,6 +97,16 @@ QMessageBox::StandardButton DefaultButton(win::UINT type)
 
 } // namespace
 
+// The top-level widget of the box's owner when the owner is a window of this thread inside a
+// widget, else the active window.
+QWidget* BoxParent(win::HWND owner)
+{
+    for (QObject* o = owner ? win::WindowObject(owner) : nullptr; o; o = o->parent())
+        if (auto* widget = qobject_cast<QWidget*>(o))
+            return widget->window();
+    return QApplication::activeWindow();
+}
+
 int ShowBox(const win::BoxRequest& request)
 {
     if (request.kind == win::BoxRequest::Kind::Beep) {
@@ -109,7 +119,7 @@ int ShowBox(const win::BoxRequest& request)
     return OnGuiThread<int>([&request] {
         QMessageBox box(Icon(request.type), QString::fromStdString(request.caption),
                         QString::fromStdString(request.text), Buttons(request.type),
-                        QApplication::activeWindow());
+                        BoxParent(request.owner));
         box.setDefaultButton(DefaultButton(request.type));
         // A box without Cancel closes (Escape, close box) with its only or default button.
         if (!(Buttons(request.type) & QMessageBox::Cancel))

@@ -648,47 +648,24 @@ win::LRESULT CEncoder::OnDriverDataReady()
     std::uint16_t state;
     if (QueryState(&state) < 0)
         return 0;
-    for (;;) {
-        DriverBufferDesc* desc;
-        {
-            std::lock_guard lock(m_lock);
-            desc = m_driver.HasInstance() ? m_driver.NextBuffer() : nullptr;
-        }
-        if (!desc)
-            break;
-        if (reinterpret_cast<std::uintptr_t>(desc) % alignof(DriverBufferDesc) != 0) {
-            // Not a descriptor of ours to read or hand back.
-            win::OutputDebugString("Encoder: the driver returned a misaligned buffer descriptor");
-            break;
-        }
-        // Read once; nothing of the descriptor is touched after its release.
-        const std::uint8_t* data = desc->data;
-        const std::uint32_t length = desc->length;
-        const std::uint32_t stream = desc->streamIndex;
-        const bool usable = (data != nullptr || length == 0) && length <= kMaxBufferLength &&
-                            stream < 2;
-        if (!usable)
-            win::OutputDebugString("Encoder: dropped a buffer with a broken descriptor");
-
-        IPreviewSink* sink = m_previewSink.load();
-        if (usable && length > 0 && m_previewEnabled.load() && sink)
-            sink->PlayBuffer(data, static_cast<int>(length), static_cast<int>(stream));
-        int error = 0;
-        if (usable && length > 0 && m_fileOutputEnabled.load()) {
-            std::lock_guard lock(m_outputLock);
-            // Files closed by a write failure or a driver error take nothing more.
-            if (!m_output.GetFileName(static_cast<int>(stream)).empty())
-                error = m_output.Write(data, length, stream);
-        }
-        {
-            std::lock_guard lock(m_lock);
-            m_driver.ReleaseBuffer(desc);
-        }
-        if (error != 0) {
-            OnWriteFailure(error, state);
-            break; // the buffers still waiting stay with the driver
-        }
-    }
+    int error = 0;
+    m_driver.FetchBuffers(
+        [&](const CEncoderDriver::Buffer& b) {
+            IPreviewSink* sink = m_previewSink.load();
+            if (m_previewEnabled.load() && sink)
+                sink->PlayBuffer(b.data, static_cast<int>(b.length),
+                                 static_cast<int>(b.streamIndex));
+            if (m_fileOutputEnabled.load()) {
+                std::lock_guard lock(m_outputLock);
+                // Files closed by a write failure or a driver error take nothing more.
+                if (!m_output.GetFileName(static_cast<int>(b.streamIndex)).empty())
+                    error = m_output.Write(b.data, b.length, b.streamIndex);
+            }
+            return error == 0; // after a failure the buffers still waiting stay with the driver
+        },
+        &m_lock);
+    if (error != 0)
+        OnWriteFailure(error, state);
     UpdateTimecode(false, false, false);
     PostDiskSpace(0);
     return 0;
@@ -718,7 +695,9 @@ void CEncoder::ReportOutputFailure(int error)
     ClearEncodingActive();
     win::MessageBeep();
     if (win::IsDiskFullError(error))
-        win::MessageBox("Disk full -- recording terminated", "Disk full", win::MB_OK);
+        win::MessageBox("Disk full -- recording terminated", "Disk full", win::MB_OK,
+                        m_ownerWnd.load());
     else
-        win::MessageBox("Output device not accepting data!", "Output Error", win::MB_OK);
+        win::MessageBox("Output device not accepting data!", "Output Error", win::MB_OK,
+                        m_ownerWnd.load());
 }

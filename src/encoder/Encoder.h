@@ -41,8 +41,6 @@ public:
     static constexpr win::DWORD kStopRetryMs = 20;
     // How long closing the window waits for a running flush to end.
     static constexpr win::DWORD kCloseFlushBoundMs = 5000;
-    // A descriptor claiming more than this is taken as broken.
-    static constexpr std::uint32_t kMaxBufferLength = 64u << 20;
 
     CEncoder();
     ~CEncoder() override;

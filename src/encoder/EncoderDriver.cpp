@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -23,19 +22,20 @@ fs::path ProgramFolder()
 
 std::string CEncoderDriver::DefaultDriverFileName()
 {
-    const fs::path folder = ProgramFolder();
-    // Beside the program, then the installed layout (bin/ and lib/kivostream/), then the board
-    // of the build tree this program was built in.
-    std::vector<fs::path> candidates{folder / kBoardFileName,
-                                     folder / ".." / "lib" / "kivostream" / kBoardFileName};
-#ifdef KIV_BOARD_BUILD_PATH
-    candidates.emplace_back(KIV_BOARD_BUILD_PATH);
-#endif
+    return DefaultDriverFileName(ProgramFolder().string());
+}
+
+std::string CEncoderDriver::DefaultDriverFileName(const std::string& programFolder)
+{
+    const fs::path folder(programFolder);
+    // Beside the program, then the installed layout (bin/ and lib/kivostream/).
+    const fs::path candidates[] = {folder / kBoardFileName,
+                                   folder / ".." / "lib" / "kivostream" / kBoardFileName};
     std::error_code ec;
     for (const auto& c : candidates)
         if (fs::exists(c, ec))
             return c.lexically_normal().string();
-    return candidates.front().string();
+    return candidates[0].string();
 }
 
 std::string CEncoderDriver::DriverFileName()
@@ -178,7 +178,7 @@ std::uint16_t CEncoderDriver::GetVersion()
 
 DriverBufferDesc* CEncoderDriver::NextBuffer()
 {
-    if (!m_driver)
+    if (!HasInstance())
         return nullptr;
     return reinterpret_cast<DriverBufferDesc*>(
         win::SendDriverMessage(m_driver, ENC_DRV_NEXT_BUFFER, m_instance, 0));
@@ -190,19 +190,39 @@ void CEncoderDriver::ReleaseBuffer(DriverBufferDesc* desc)
         m_release(desc);
 }
 
-int CEncoderDriver::FetchBuffers(const std::function<bool(const DriverBufferDesc&)>& use)
+int CEncoderDriver::FetchBuffers(const std::function<bool(const Buffer&)>& use, std::mutex* lock)
 {
+    const auto guarded = [lock](auto&& step) {
+        if (!lock)
+            return step();
+        std::lock_guard guard(*lock);
+        return step();
+    };
     int fetched = 0;
-    while (DriverBufferDesc* desc = NextBuffer()) {
+    for (;;) {
+        DriverBufferDesc* desc = guarded([this] { return NextBuffer(); });
+        if (!desc)
+            break;
         ++fetched;
-        bool goOn = false;
-        try {
-            goOn = use(*desc);
-        } catch (...) {
-            ReleaseBuffer(desc);
-            throw;
+        if (reinterpret_cast<std::uintptr_t>(desc) % alignof(DriverBufferDesc) != 0) {
+            win::OutputDebugString("Encoder: the driver returned a misaligned buffer descriptor");
+            break;
         }
-        ReleaseBuffer(desc);
+        const Buffer buffer{desc->data, desc->length, desc->streamIndex};
+        const bool usable = (buffer.data != nullptr || buffer.length == 0) &&
+                            buffer.length <= kMaxBufferLength && buffer.streamIndex < 2;
+        if (!usable)
+            win::OutputDebugString("Encoder: dropped a buffer with a broken descriptor");
+        bool goOn = true;
+        if (usable && buffer.length > 0) {
+            try {
+                goOn = use(buffer);
+            } catch (...) {
+                guarded([&] { ReleaseBuffer(desc); });
+                throw;
+            }
+        }
+        guarded([&] { ReleaseBuffer(desc); });
         if (!goOn)
             break;
     }

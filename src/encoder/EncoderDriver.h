@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 class CEncoderDriver {
@@ -22,6 +23,9 @@ public:
     // software board beside the program.
     static std::string DriverFileName();
     static std::string DefaultDriverFileName();
+    // The board beside the program in that folder, else in the installed layout beside it
+    // (../lib/kivostream/); the one beside the program when neither exists.
+    static std::string DefaultDriverFileName(const std::string& programFolder);
 
     CEncoderDriver() = default;
     ~CEncoderDriver();
@@ -57,14 +61,27 @@ public:
     void CallBack();
     std::uint16_t GetVersion();
 
-    // The next waiting buffer, or null when none waits.
+    // The next waiting buffer, or null when none waits (or no instance is open).
     DriverBufferDesc* NextBuffer();
     void ReleaseBuffer(DriverBufferDesc* desc);
 
-    // Fetches buffers until none waits, handing each to `use` and releasing it exactly once
-    // afterwards. When `use` returns false the loop ends after that buffer's release; the buffers
-    // still waiting stay with the driver. Returns the number of buffers fetched.
-    int FetchBuffers(const std::function<bool(const DriverBufferDesc&)>& use);
+    // A fetched buffer's fields, read from its descriptor once, before the buffer is used.
+    struct Buffer {
+        const std::uint8_t* data;
+        std::uint32_t length;
+        std::uint32_t streamIndex;
+    };
+    // Longest buffer taken from a driver; a descriptor claiming more is broken.
+    static constexpr std::uint32_t kMaxBufferLength = 64u << 20;
+
+    // Fetches buffers until none waits, handing each buffer with bytes to `use` and releasing
+    // its descriptor exactly once afterwards (also when `use` throws); nothing of the descriptor
+    // is read after its release. A broken descriptor (no data, too long, a stream other than 0
+    // or 1) is released unused; a misaligned one is no descriptor to read or release and ends
+    // the loop. When `use` returns false the loop ends after that release; the buffers still
+    // waiting stay with the driver. `lock`, when given, is held for each fetch and each release,
+    // never while `use` runs. Returns the number of descriptors fetched.
+    int FetchBuffers(const std::function<bool(const Buffer&)>& use, std::mutex* lock = nullptr);
 
     static constexpr std::uint16_t kOpenValuesVersion = 562;
 

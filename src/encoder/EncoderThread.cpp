@@ -38,6 +38,10 @@ bool CEncoderThread::InitInstance()
     // that report finds it ready.
     m_ecl.SetEncoder(&m_encoder);
     m_ecl.Start();
+    {
+        std::unique_lock lock(m_holdMutex);
+        m_holdWake.wait(lock, [&] { return !m_holdWindow; });
+    }
     // The encoder window opens the driver and reports itself to the panel.
     if (!m_encoder.Create())
         return false;
@@ -64,8 +68,24 @@ win::LRESULT CEncoderThread::OnControl(const win::Message& msg)
     return 1;
 }
 
+void CEncoderThread::HoldEncoderWindow()
+{
+    std::lock_guard lock(m_holdMutex);
+    m_holdWindow = true;
+}
+
+void CEncoderThread::ReleaseEncoderWindow()
+{
+    {
+        std::lock_guard lock(m_holdMutex);
+        m_holdWindow = false;
+    }
+    m_holdWake.notify_all();
+}
+
 bool CEncoderThread::EndThread(win::DWORD boundMs)
 {
+    ReleaseEncoderWindow();
     // A running batch is aborted while the encoder still runs, so its file is finished; no batch
     // outlives the encoder window.
     m_ecl.Quit();

@@ -23,8 +23,10 @@
 #include <QRect>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class CEncoderThread : public win::MessageThread {
@@ -90,6 +92,11 @@ public:
     void SetEclTable(IClipRecordSource* table) { m_table.store(table); }
     // Run once when a start begins, so the enable state of the commands is refreshed at once.
     void SetStartingHook(std::function<void()> hook) { m_startingHook = std::move(hook); }
+    // Before the thread is resumed: once running, it waits before it creates the encoder window
+    // (which opens the driver and loads the board's libraries) until the creation is released,
+    // so a program can show its window first. Ending the thread releases it too.
+    void HoldEncoderWindow();
+    void ReleaseEncoderWindow();
 
     // Player forwarding.
     bool OpenPlayer(const std::string& path, win::HWND videoWindow, const QRect& rect,
@@ -161,6 +168,9 @@ private:
     std::string m_eclFileName;
     std::atomic<int> m_mode{ENCTYPE_MANUAL};
     std::atomic<bool> m_starting{false};
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdWake;
+    bool m_holdWindow = false;
     std::atomic<bool> m_playerMode{false};
     // An ECL start posted and not yet taken or refused by the engine: the batch counts as busy.
     std::atomic<bool> m_eclStartPending{false};

@@ -109,7 +109,7 @@ int CMpegOutput::CreateOne(const std::string& path)
     }
     const int answer = win::MessageBox(
         "The file " + path + "  already exists. Do you want to overwrite this file?",
-        "File Already Exists", win::MB_YESNO);
+        "File Already Exists", win::MB_YESNO, m_owner);
     if (answer != win::IDYES)
         return -1;
     // Stays until the next reset, so the second file of this open is overwritten without asking.
@@ -118,7 +118,7 @@ int CMpegOutput::CreateOne(const std::string& path)
     if (fd < 0) {
         win::OutputDebugString("Cannot overwrite " + path + ": " + std::strerror(errno));
         win::MessageBox("The file " + path + " Failed to create.", "Failed to create the file.",
-                        win::MB_OK);
+                        win::MB_OK, m_owner);
     }
     return fd;
 }
@@ -272,12 +272,6 @@ std::string CMpegOutput::GetDirectory() const
     if (!m_names[0].empty())
         return fs::path(m_names[0]).parent_path().string();
     return fs::current_path(ec).string();
-}
-
-std::uint64_t CMpegOutput::GetFreeMegabytes() const
-{
-    const auto bytes = win::GetDiskFreeSpace(GetDirectory());
-    return bytes ? *bytes / (1024u * 1024u) : 0;
 }
 
 std::optional<std::string> CMpegOutput::GetFirstFileName() const

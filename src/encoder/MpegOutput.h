@@ -57,8 +57,6 @@ public:
     // The folder of the first file (the current folder when none is named): where the free
     // space is measured.
     std::string GetDirectory() const;
-    // Free space there in megabytes; 0 when it cannot be read.
-    std::uint64_t GetFreeMegabytes() const;
     // The first file's full name, or nothing when no file is open.
     std::optional<std::string> GetFirstFileName() const;
     const std::string& GetFileName(int streamIndex) const;

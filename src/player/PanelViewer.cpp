@@ -15,6 +15,7 @@
 
 #include "platform/win/MessageBox.h"
 
+#include <QTimer>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,7 +61,9 @@ constexpr Label kLabels[] = {
 
 CPanelViewer::CPanelViewer(QWidget* parent)
     : CPanel(parent),
-      m_window(std::make_unique<win::Window>([this](const win::Message& m) { return OnMessage(m); }))
+      // Inside the panel, so boxes owned by the panel's window stand over the main frame.
+      m_window(std::make_unique<win::Window>([this](const win::Message& m) { return OnMessage(m); },
+                                             this))
 {
     SetPanelSize(kWidth, kHeight);
     // Creation: the preview window and the player toolbar.
@@ -181,7 +184,15 @@ void CPanelViewer::CreateEncoderThread()
             if (CMainFrame* frame = Frame())
                 frame->UpdateCommandUI();
         });
+        // The thread starts now; its encoder window (the board's driver and the libraries it
+        // loads) waits until the event loop runs, that is until the main window has been shown:
+        // the operator sees the window first and then the encoder's state, as before.
+        thread->HoldEncoderWindow();
         thread->Resume();
+        QTimer::singleShot(0, this, [this] {
+            if (m_thread)
+                m_thread->ReleaseEncoderWindow();
+        });
         // A manual encode applies the clip table's current record once the table exists.
         IClipRecordSource* table = ecl ? ecl->GetClipRecordSource() : nullptr;
         thread->SetEclTable(table ? table : &m_builtInRecord);

@@ -6,6 +6,7 @@
 // engine as saved files; a V-LAN link on the simulator is there for the deck tests.
 
 #include "tests/encoder/EncoderHarness.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include "src/ecl/EclEngineMessages.h"
 #include "src/ecl/EclFileIo.h"
@@ -101,7 +102,7 @@ protected:
         std::filesystem::create_directories(dir);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir); // the output files go to the working folder
-        unsetenv("KIVOSTREAM_REGISTRY");
+        UseSoftwareBoard();
         setenv("KIVBOARD_UNPACED", "1", 1);
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");

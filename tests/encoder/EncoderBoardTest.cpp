@@ -2,6 +2,7 @@
 // ffprobe and compared with the board's log of every byte it delivered.
 
 #include "EncoderHarness.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncodingFlags.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         EncoderFixture::SetUp();
-        unsetenv("KIVOSTREAM_REGISTRY"); // the software board
+        UseSoftwareBoard();
         log = Path("delivered.log");
         setenv("KIVBOARD_UNPACED", "1", 1);
         setenv("KIVBOARD_LOG", log.c_str(), 1);

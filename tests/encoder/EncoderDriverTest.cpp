@@ -1,4 +1,5 @@
 #include "src/encoder/EncoderDriver.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
     }
     void TearDown() override
     {
-        unsetenv("KIVOSTREAM_REGISTRY");
+        UseSoftwareBoard();
         fs::remove(file);
     }
     void WriteLocation(const std::string& value)
@@ -31,15 +32,39 @@ protected:
     fs::path file;
 };
 
-TEST_F(EncoderDriverLocation, DefaultsToTheSoftwareBoardThatOpens)
+TEST_F(EncoderDriverLocation, WithoutALocationTakesTheBoardBesideTheProgram)
 {
     const std::string name = CEncoderDriver::DriverFileName(); // no registry file at all
     EXPECT_EQ(name, CEncoderDriver::DefaultDriverFileName());
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path();
     EXPECT_EQ(fs::path(name).filename(), CEncoderDriver::kBoardFileName);
+    EXPECT_EQ(fs::path(name).parent_path(), program); // none there: the one beside it is named
     WriteLocation("");
     EXPECT_EQ(CEncoderDriver::DriverFileName(), name);
+}
+
+TEST_F(EncoderDriverLocation, FindsTheSoftwareBoardInTheInstalledLayout)
+{
+    UseSoftwareBoard();
+    const fs::path board = CEncoderDriver::DriverFileName();
+    ASSERT_TRUE(fs::exists(board));
+    const fs::path root = fs::temp_directory_path() / ("kivlayout-" + std::to_string(::getpid()));
+    const fs::path bin = root / "bin", lib = root / "lib" / "kivostream";
+    fs::create_directories(bin);
+    fs::create_directories(lib);
+    const fs::path beside = bin / CEncoderDriver::kBoardFileName;
+    const fs::path installed = lib / CEncoderDriver::kBoardFileName;
+
+    EXPECT_EQ(CEncoderDriver::DefaultDriverFileName(bin.string()), beside.string());
+    fs::create_symlink(board, installed);
+    const std::string found = CEncoderDriver::DefaultDriverFileName(bin.string());
+    EXPECT_EQ(found, installed.string());
     CEncoderDriver driver;
-    EXPECT_TRUE(driver.Open(name));
+    EXPECT_TRUE(driver.Open(found));
+    driver.Close();
+    fs::create_symlink(board, beside); // beside the program comes first
+    EXPECT_EQ(CEncoderDriver::DefaultDriverFileName(bin.string()), beside.string());
+    fs::remove_all(root);
 }
 
 TEST_F(EncoderDriverLocation, TakesTheRegistryValueRelativeToTheProgram)
@@ -60,7 +85,7 @@ TEST(EncoderDriver, RefusesFilesThatAreNoEncoderDriver)
     // Without a connection nothing is sent and nothing is fetched.
     EXPECT_LT(driver.SetParam(0x0C, 1), 0);
     EXPECT_EQ(driver.NextBuffer(), nullptr);
-    EXPECT_EQ(driver.FetchBuffers([](const DriverBufferDesc&) { return true; }), 0);
+    EXPECT_EQ(driver.FetchBuffers([](const CEncoderDriver::Buffer&) { return true; }), 0);
 }
 
 } // namespace

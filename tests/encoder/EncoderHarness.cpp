@@ -1,4 +1,5 @@
 #include "EncoderHarness.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncodingFlags.h"
@@ -175,7 +176,7 @@ void EncoderFixture::SetUp()
 void EncoderFixture::TearDown()
 {
     host.reset(); // the window goes on its own thread
-    unsetenv("KIVOSTREAM_REGISTRY");
+    UseSoftwareBoard();
     fs::remove_all(dir);
 }
 

@@ -3,6 +3,8 @@
 // window's report.
 
 #include "EncoderHarness.h"
+#include "platform/win/Tick.h"
+#include "tests/support/SoftwareBoard.h"
 #include "FakeDriver.h"
 
 #include "src/encoder/EncoderMessages.h"
@@ -92,7 +94,7 @@ protected:
         fs::create_directories(dir);
         previous = fs::current_path();
         fs::current_path(dir); // the output files go to the working folder
-        unsetenv("KIVOSTREAM_REGISTRY");
+        UseSoftwareBoard();
         setenv("KIVBOARD_UNPACED", "1", 1);
         setenv("KIVBOARD_LOG", (dir / "delivered.log").c_str(), 1);
         unsetenv("KIVBOARD_REFUSE");
@@ -113,7 +115,7 @@ protected:
         fs::remove_all(dir);
     }
     // Registers the report windows, resumes the thread and waits for the encoder's report.
-    void Start()
+    void Start(bool holdWindow = false)
     {
         for (auto set : {&CEncoderThread::SetPreviewWnd, &CEncoderThread::SetOwnerWnd,
                          &CEncoderThread::SetTimecodeWnd, &CEncoderThread::SetStateWnd,
@@ -122,7 +124,17 @@ protected:
             ((*thread).*set)(reports.Main());
         thread->SetElapsedWnd(reports.Elapsed());
         thread->SetEclWindow(reports.Main());
-        thread->Resume();
+        if (holdWindow) {
+            thread->HoldEncoderWindow();
+            thread->Resume();
+            // Running, but no encoder window and so no driver yet.
+            win::Sleep(300);
+            ASSERT_EQ(Count(WM_ENCODER_WINDOW), 0);
+            ASSERT_EQ(Count(WM_ENCODER_OBJECT), 0);
+            thread->ReleaseEncoderWindow();
+        } else {
+            thread->Resume();
+        }
         thread->SetEclTable(&table);
         ASSERT_TRUE(reports.WaitFor([&] { return !reports.Of(WM_ENCODER_OBJECT).empty(); }));
         ASSERT_TRUE(reports.WaitForState("STOPPED"));
@@ -197,6 +209,15 @@ TEST_F(EncoderThreadTest, ManualStartAppliesTheRecordRecordsAndStops)
     EXPECT_FALSE(IsEncodingActive());
     EXPECT_FALSE(thread->IsBusy());
     ExpectTheRecordingWhole();
+}
+
+TEST_F(EncoderThreadTest, AHeldEncoderWindowIsCreatedOnceReleasedAndThenRecords)
+{
+    Start(true);
+    thread->StartEncode(ENCTYPE_MANUAL);
+    ASSERT_TRUE(reports.WaitForState("RECORDING"));
+    thread->PostStop();
+    ASSERT_TRUE(reports.WaitForState("STOPPED"));
 }
 
 TEST_F(EncoderThreadTest, PausedManualEncodeResumesWithoutApplyingAgain)
@@ -283,7 +304,7 @@ TEST_F(EncoderThreadTest, ARecordThatSendsNothingLeavesTheFlagClear)
                }();
         EXPECT_EQ(sent("CONTROL 2"), 1);
     }
-    unsetenv("KIVOSTREAM_REGISTRY");
+    UseSoftwareBoard();
 }
 
 TEST_F(EncoderThreadTest, EclStartKeepsItsOwnBoundedCopyAndAnUnreadableListIsRefused)
@@ -366,6 +387,13 @@ TEST_F(EncoderThreadTest, EndsInEveryStage)
         justResumed.Resume(); // no report windows: nobody hears of the encoder window
         EXPECT_TRUE(justResumed.EndThread());
         EXPECT_TRUE(justResumed.isFinished());
+    }
+    {
+        CEncoderThread heldWindow; // ended before its encoder window was let be created
+        heldWindow.HoldEncoderWindow();
+        heldWindow.Resume();
+        EXPECT_TRUE(heldWindow.EndThread());
+        EXPECT_TRUE(heldWindow.isFinished());
     }
     Start();
     thread->StartEncode(ENCTYPE_MANUAL);

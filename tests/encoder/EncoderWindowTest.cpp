@@ -315,7 +315,7 @@ TEST_F(FakeEncoderTest, BrokenDescriptorsAreReleasedAndDroppedAndTheLoopGoesOn)
     noData.length = 10;
     DriverBufferDesc huge;
     huge.data = junk;
-    huge.length = CEncoder::kMaxBufferLength + 1;
+    huge.length = CEncoderDriver::kMaxBufferLength + 1;
     DriverBufferDesc badStream;
     badStream.data = junk;
     badStream.length = 4;
@@ -352,6 +352,7 @@ TEST_F(FakeEncoderTest, AFullDiskStopsTheEncoderClosesTheFilesAndTellsTheOperato
     EXPECT_EQ(shown[0].kind, win::BoxRequest::Kind::Beep);
     EXPECT_EQ(shown[1].text, "Disk full -- recording terminated");
     EXPECT_EQ(shown[1].caption, "Disk full");
+    EXPECT_EQ(shown[1].owner, reports.Main()); // over the owner window
     EXPECT_TRUE(reports.WaitForState("STOPPED"));
     auto texts = reports.StateTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), Padded("ABORTING")), texts.end());

@@ -4,6 +4,7 @@
 // and holds the whole stream, every byte delivered. The next recording runs as usual.
 
 #include "tests/encoder/EncoderHarness.h"
+#include "tests/support/SoftwareBoard.h"
 #include "tests/platform/board/StreamCheck.h"
 
 #include "platform/win/Window.h"
@@ -75,7 +76,7 @@ protected:
     void SetUp() override
     {
         EncoderFixture::SetUp();
-        unsetenv("KIVOSTREAM_REGISTRY"); // the software board
+        UseSoftwareBoard();
         log = Path("delivered.log");
         setenv("KIVBOARD_UNPACED", "1", 1);
         setenv("KIVBOARD_LOG", log.c_str(), 1);

@@ -3,6 +3,7 @@
 // stand-in, detach and attach of the preview, and the close refused while recording.
 
 #include "platform/decoder/Monitor.h"
+#include "tests/support/SoftwareBoard.h"
 #include "platform/win/ScriptedBoxes.h"
 #include "platform/win/Window.h"
 #include "src/app/KivApp.h"
@@ -54,7 +55,7 @@ protected:
         // The encoder writes its output files into the working folder.
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         qputenv("KIVOSTREAM_CONFIG_DIR", dir.path().toLocal8Bit());
-        qunsetenv("KIVOSTREAM_REGISTRY"); // the software board
+        UseSoftwareBoard();
         qunsetenv("KIVBOARD_UNPACED");    // real time, as an operator records
         qunsetenv("KIVBOARD_REFUSE");
         qunsetenv("KIVBOARD_ERROR_AFTER");

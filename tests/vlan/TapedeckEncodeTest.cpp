@@ -3,6 +3,7 @@
 // its deck objects) and the ECL panel (the report windows). Files are judged by ffprobe/ffmpeg.
 
 #include "LinkFixture.h"
+#include "tests/support/SoftwareBoard.h"
 
 #include "tests/encoder/EncoderHarness.h"
 #include "tests/platform/board/StreamCheck.h"
@@ -107,7 +108,7 @@ protected:
         fs::create_directories(dir);
         previous = fs::current_path();
         fs::current_path(dir);
-        unsetenv("KIVOSTREAM_REGISTRY");
+        UseSoftwareBoard();
         setenv("KIVBOARD_UNPACED", "1", 1);
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");

@@ -66,7 +66,7 @@ int BoardHost::Count(std::uint32_t message, std::uintptr_t wParam) const
 
 void BoardHost::Drain()
 {
-    m_driver.FetchBuffers([this](const DriverBufferDesc& d) {
+    m_driver.FetchBuffers([this](const CEncoderDriver::Buffer& d) {
         if (writeError == 0 && m_output.IsOpen())
             writeError = m_output.Write(d.data, d.length, d.streamIndex);
         ++buffersWritten;

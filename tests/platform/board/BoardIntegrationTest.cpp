@@ -1,6 +1,7 @@
 // The software board through the driver layer, recorded to files and judged by ffprobe.
 
 #include "BoardHost.h"
+#include "tests/support/SoftwareBoard.h"
 #include "StreamCheck.h"
 
 #include "platform/board/BoardErrors.h"
@@ -58,7 +59,7 @@ protected:
         unsetenv("KIVBOARD_REFUSE");
         unsetenv("KIVBOARD_ERROR_AFTER");
         unsetenv("KIVBOARD_MEMORY");
-        unsetenv("KIVOSTREAM_REGISTRY"); // the default board
+        UseSoftwareBoard();
     }
     void TearDown() override { fs::remove_all(dir); }
 

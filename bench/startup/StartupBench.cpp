@@ -1,0 +1,170 @@
+// Start-up to the main window mapped: the program beside a bare Qt main window with a menu bar,
+// each started as a process and timed the same way, from the start of the process until the X
+// server maps its top-level window (watched on the root window, as a window manager would).
+// Five runs each, alternating; the medians count. Without a display the bench starts its own
+// Xvfb. The program runs in a scratch folder with its own settings and the software board of
+// this build tree.
+
+#include "tests/support/SoftwareBoard.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <signal.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts Xvfb on a free display and sets DISPLAY; its pid, or -1.
+pid_t StartXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                          "1280x1024x24", nullptr};
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (n <= 0)
+        return -1;
+    setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+    return pid;
+}
+
+std::string WindowTitle(xcb_connection_t* c, xcb_window_t w)
+{
+    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::string title;
+    if (reply) {
+        title.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+    }
+    return title;
+}
+
+// Starts `program` and waits until a top-level window whose title holds `title` is mapped; the
+// seconds that took, or nothing. The process is ended afterwards.
+std::optional<double> TimeStart(xcb_connection_t* c, const char* program, const std::string& title)
+{
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) // maps of earlier runs
+        std::free(e);
+    const char* argv[] = {program, nullptr};
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return std::nullopt;
+    std::optional<double> seconds;
+    const auto deadline = start + std::chrono::seconds(30);
+    pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (!seconds && Clock::now() < deadline) {
+        xcb_generic_event_t* e = xcb_poll_for_event(c);
+        if (!e) {
+            if (xcb_connection_has_error(c))
+                break;
+            poll(&pfd, 1, 50);
+            continue;
+        }
+        if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+            const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
+            const auto at = Clock::now();
+            if (WindowTitle(c, map->window).find(title) != std::string::npos)
+                seconds = std::chrono::duration<double>(at - start).count();
+        }
+        std::free(e);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return seconds;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    pid_t xvfb = -1;
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+        xvfb = StartXvfb();
+        if (xvfb < 0) {
+            std::fprintf(stderr, "no display and no Xvfb\n");
+            return 1;
+        }
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot reach the X server\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+
+    const fs::path dir = fs::temp_directory_path() / ("kivbench-startup-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all); // Qt takes it as its runtime folder too
+    fs::current_path(dir);
+    setenv("KIVOSTREAM_CONFIG_DIR", dir.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
+    unsetenv("QT_QPA_PLATFORM");
+    UseSoftwareBoard();
+
+    constexpr int kRuns = 5;
+    std::vector<double> program, bare;
+    for (int i = 0; i < kRuns; ++i) {
+        if (const auto s = TimeStart(c, KIV_PROGRAM_PATH, "Kivostream"))
+            program.push_back(*s);
+        if (const auto s = TimeStart(c, KIV_BARE_WINDOW_PATH, "Bare Main Window"))
+            bare.push_back(*s);
+    }
+    xcb_disconnect(c);
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+
+    const double p = Median(program), b = Median(bare);
+    std::printf("startup_program_to_mapped: %.1f ms\n", p * 1e3);
+    std::printf("startup_bare_window_to_mapped: %.1f ms\n", b * 1e3);
+    std::printf("startup_program_vs_bare: %.2f x\n", p > 0 && b > 0 ? p / b : 0.0);
+    std::printf("startup_runs: %zu program, %zu bare of %d\n", program.size(), bare.size(), kRuns);
+    if (p < 0 || b < 0)
+        std::printf("# a start did not map its window within 30 s\n");
+    else if (p / b > 1.2)
+        std::printf("# over 1.2x: what the program still does before its window maps costs the rest\n");
+    return 0;
+}
