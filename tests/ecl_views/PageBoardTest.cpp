@@ -1,6 +1,7 @@
 // The Stream and Video pages applied to the encoder window with the software board: the file
 // recorded afterwards has the bit rate, frame size and aspect the pages set.
 
+#include "tests/support/SoftwareBoard.h"
 #include "tests/ecl/TableFixture.h"
 #include "tests/encoder/EncoderHarness.h"
 #include "tests/platform/board/StreamCheck.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         EncoderFixture::SetUp();
-        unsetenv("KIVOSTREAM_REGISTRY"); // the software board
+        UseSoftwareBoard();
         setenv("KIVBOARD_UNPACED", "1", 1);
         unsetenv("KIVBOARD_LOG");
         unsetenv("KIVBOARD_REFUSE");

@@ -4,6 +4,7 @@
 // judged by ffprobe; and the exit's offer to save a changed list. Screenshots of the main window
 // are saved for a person to look at.
 
+#include "tests/support/SoftwareBoard.h"
 #include "platform/win/ScriptedBoxes.h"
 #include "platform/win/Window.h"
 #include "src/app/KivApp.h"
@@ -77,7 +78,7 @@ protected:
         // The encoder writes its output files, and the table its column layout, in the working folder.
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         qputenv("KIVOSTREAM_CONFIG_DIR", dir.path().toLocal8Bit());
-        qunsetenv("KIVOSTREAM_REGISTRY"); // the software board
+        UseSoftwareBoard();
         qunsetenv("KIVBOARD_UNPACED");    // real time, as a schedule runs
         qunsetenv("KIVBOARD_REFUSE");
         qunsetenv("KIVBOARD_ERROR_AFTER");
