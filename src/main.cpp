@@ -3,6 +3,7 @@
 #include "src/app/KivApp.h"
 #include "src/app/PanelRegistry.h"
 #include "src/player/PanelViewer.h"
+#include "src/tapedeck/PanelTapedeck.h"
 
 #include "platform/grid/DataTblDefs.h"
 #include "platform/win/Window.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
     RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
+    RegisterPanel(PanelKind::Tapedeck,
+                  [](QWidget* parent) { return new CPanelTapedeck(parent); });
     CKivApp app(QApplication::arguments());
     if (!app.InitInstance())
         return 1;

@@ -10,6 +10,8 @@
 #include "src/player/PlayerToolBar.h"
 #include "src/player/DetachedViewer.h"
 #include "src/player/Viewer.h"
+#include "src/tapedeck/TapedeckMessages.h"
+#include "src/vlan/VTR.h"
 
 #include "platform/win/MessageBox.h"
 
@@ -172,7 +174,8 @@ void CPanelViewer::CreateEncoderThread()
         thread->SetFileNameWnd(self);
         thread->SetRateWnd(self);
         thread->SetNotifyWnd(self);
-        // The tape-deck and ECL panels are not part of this build: no windows to hand over.
+        // The ECL panel is not part of this build: no window of its to hand over.
+        thread->SetTapedeckWindow(PanelWindow(PanelKind::Tapedeck));
         thread->SetStartingHook([this] {
             if (CMainFrame* frame = Frame())
                 frame->UpdateCommandUI();
@@ -268,6 +271,14 @@ win::LRESULT CPanelViewer::OnEncoderObject(win::LPARAM encoder)
 CMainFrame* CPanelViewer::Frame() const
 {
     return qobject_cast<CMainFrame*>(window());
+}
+
+win::HWND CPanelViewer::PanelWindow(PanelKind kind) const
+{
+    CMainFrame* frame = Frame();
+    CPanel* panel = frame ? frame->Panel(kind) : nullptr;
+    return panel ? static_cast<win::HWND>(panel->property(kMessageWindowProperty).value<quintptr>())
+                 : 0;
 }
 
 bool CPanelViewer::HasEncoderWindow() const
@@ -473,10 +484,18 @@ void CPanelViewer::OnRecord()
     case ENCTYPE_MANUAL:
         m_thread->StartEncode(ENCTYPE_MANUAL);
         break;
-    case ENCTYPE_VTR:
+    case ENCTYPE_VTR: {
+        // The tape-deck panel gives its marks to its current deck and answers with the deck.
+        const win::HWND tapedeck = PanelWindow(PanelKind::Tapedeck);
+        const auto* deck = reinterpret_cast<const VTR*>(
+            tapedeck ? win::SendMessage(tapedeck, WM_TAPEDECK_APPLY_MARKS) : 0);
+        if (deck)
+            m_thread->StartEncode(ENCTYPE_VTR, deck);
+        break;
+    }
     case ENCTYPE_ECL:
-        // The tape-deck and ECL panels that supply the deck and the clip list are not part of
-        // this build; the thread refuses these starts.
+        // The ECL panel that supplies the clip list is not part of this build; the thread
+        // refuses this start.
         m_thread->StartEncode(mode);
         break;
     default:
