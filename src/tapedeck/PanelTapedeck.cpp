@@ -580,7 +580,7 @@ void CPanelTapedeck::ShowTimecode(CLcd& display, const CTimeCode& tc)
 
 void CPanelTapedeck::ShowVtrStatus(int code)
 {
-    m_status.SetRowText(0, 0, std::string(tapedeck::VtrStatusText(code)).substr(0, 12));
+    m_status.SetRowText(0, 0, tapedeck::StatusDisplayText(code));
 }
 
 void CPanelTapedeck::paintEvent(QPaintEvent* event)

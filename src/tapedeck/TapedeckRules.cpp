@@ -15,6 +15,11 @@ const char* VtrStatusText(int code)
     return code >= 0 && code < count ? kTexts[code] : kTexts[0];
 }
 
+std::string StatusDisplayText(int code)
+{
+    return std::string(VtrStatusText(code)).substr(0, 12);
+}
+
 ShuttleAction ShuttleForPosition(int p)
 {
     if (p < 0 || p > 100)

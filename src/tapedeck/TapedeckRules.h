@@ -12,6 +12,8 @@ namespace tapedeck {
 
 // The status display's text for a deck status code (0 to 28; others read "UNKNOWN STATUS").
 const char* VtrStatusText(int code);
+// What the 12-character status display shows of it.
+std::string StatusDisplayText(int code);
 
 // What the shuttle asks of the deck at a drag position (0 to 100; anything else, the release
 // included, stops the shuttle).
