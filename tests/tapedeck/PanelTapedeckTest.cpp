@@ -12,6 +12,7 @@
 #include "src/tapedeck/VlanSetupDlg.h"
 #include "src/vlan/VLanKeyboard.h"
 #include "src/vlan/VLanMessages.h"
+#include "tools/vlansim/SimKeyboard.h"
 
 #include "platform/win/Window.h"
 
@@ -423,4 +424,22 @@ TEST_F(PanelTapedeckTest, DecksAreNeverReachedAfterTheyGo)
     stop = true;
     user.join();
     EXPECT_GT(seen.load(), 0);
+}
+
+TEST_F(PanelTapedeckTest, AnEditKeyboardOnTheLineIsGreetedAndItsKeysDriveTheDeck)
+{
+    StartSim();
+    vlansim::SimKeyboard keyboard(*sim, 7, {2, 10});
+    keyboard.SetStatus(1);
+    OpenPanel();
+    ASSERT_TRUE(WaitSettled({2, 10}));
+    ASSERT_TRUE(WaitForCommand("KSRS"));
+    EXPECT_EQ(sim->CountCommands("KIA"), 1);
+    EXPECT_EQ(sim->CountCommands("KJRJ"), 1);
+
+    sim->ClearCommands();
+    keyboard.SendPacket({0x01, 12});
+    EXPECT_TRUE(WaitForCommand("PY"));
+    keyboard.SendPacket({0x02, 0x85, 0x80}); // knob 5
+    EXPECT_TRUE(WaitForCommand("VS5"));
 }
