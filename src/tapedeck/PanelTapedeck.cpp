@@ -63,7 +63,7 @@ void CPanelTapedeck::BuildToolBar()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("transportToolBar"));
-    m_toolBar->setIconSize(QSize(24, 22));
+    m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
     for (const res::Id id : TapedeckToolBarButtons()) {
@@ -504,8 +504,8 @@ void CPanelTapedeck::OnVtrSetup()
 void CPanelTapedeck::OnVLanSetup()
 {
     // Reopening the link under a running encode would pull its decks away.
-    const CEncoderThread* thread = EncoderThread();
-    if (IsEncodingActive() || (thread && const_cast<CEncoderThread*>(thread)->IsBusy())) {
+    CEncoderThread* thread = EncoderThread();
+    if (IsEncodingActive() || (thread && thread->IsBusy())) {
         win::MessageBox(kBusyText, "Kivostream Pro", win::MB_OK | win::MB_ICONWARNING);
         return;
     }

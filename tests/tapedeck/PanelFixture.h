@@ -99,8 +99,9 @@ protected:
     bool WaitSettled(const std::vector<int>& nodes)
     {
         return Pump([&] { return sim->CountCommands("QV") >= 2; }, 10000) &&
-               Pump([&] { return sim->CountCommands("DT" + std::to_string(nodes.back())) >= 2; }) &&
-               (PumpFor(200), WaitForDecks(nodes));
+               // The rebuilt decks register for status reports.
+               Pump([&] { return sim->CountCommands("QW" + std::to_string(nodes.back())) >= 2; }) &&
+               WaitForDecks(nodes);
     }
     std::vector<std::string> ListItems() const
     {
