@@ -128,7 +128,8 @@ void LedDelay(vlansim::VLanSimulator& sim)
                 delays.push_back(static_cast<double>(shown - times[k]));
                 break;
             }
-        PumpFor(450); // past the deck's step repeat
+        // Past the deck's step repeat, at a varying phase of the 250 ms refresh.
+        PumpFor(450 + (i * 37) % 250);
     }
     if (delays.empty()) {
         std::printf("tapedeck_led_delay: no samples\n");
