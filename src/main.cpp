@@ -2,6 +2,7 @@
 
 #include "src/app/KivApp.h"
 #include "src/app/PanelRegistry.h"
+#include "src/ecl_views/PanelECL.h"
 #include "src/player/PanelViewer.h"
 #include "src/tapedeck/PanelTapedeck.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
     RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
+    RegisterPanel(PanelKind::Ecl, [](QWidget* parent) { return new CPanelECL(parent); });
     RegisterPanel(PanelKind::Tapedeck,
                   [](QWidget* parent) { return new CPanelTapedeck(parent); });
     CKivApp app(QApplication::arguments());

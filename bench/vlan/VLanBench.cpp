@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QProcess>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,6 +26,8 @@
 namespace {
 
 constexpr int kBaud = 38400;
+
+std::int64_t NowUs();
 
 bool PumpUntil(const std::function<bool()>& done, int ms) {
     const std::uint64_t deadline = win::GetTickCount64() + static_cast<std::uint64_t>(ms);
@@ -55,8 +59,13 @@ struct Rig {
         const QByteArray path = sim.readLine().trimmed();
         ::setenv("KIVOSTREAM_COM1", path.constData(), 1);
         panel = std::make_unique<win::Window>([this](const win::Message& msg) -> win::LRESULT {
-            if (msg.message == WM_VLAN_RECEIVED)
+            if (msg.message == WM_VLAN_RECEIVED) {
                 ++replies;
+                if (timing)
+                    received.push_back(NowUs());
+            }
+            if (msg.message == WM_VLAN_SENT && timing)
+                sent.push_back(NowUs());
             if (msg.message == WM_VLAN_STATE && msg.wParam == VLAN_STATE_MODELS_COMPLETE) {
                 for (int n = 1; n <= VLanManager::kNodes; ++n) {
                     if (link->GetNodeType(n) == 1) {
@@ -80,7 +89,24 @@ struct Rig {
     std::unique_ptr<VLanManager> link;
     std::vector<std::unique_ptr<VTR>> decks;
     long replies = 0;
+    // While timing: when each command went out and each reply came in, in microseconds.
+    bool timing = false;
+    std::vector<std::int64_t> sent;
+    std::vector<std::int64_t> received;
 };
+
+std::int64_t NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 int CommandThroughput() {
     // Below 3.05 and without decks nothing is polled: the line carries only our commands.
@@ -93,21 +119,46 @@ int CommandThroughput() {
     constexpr int kCommands = 500;
     const char* command = "QE"; // answered by a bare CR
     const long before = rig.replies;
-    const std::uint64_t start = win::GetTickCount64();
+    rig.timing = true;
+    const std::int64_t start = NowUs();
     for (int i = 0; i < kCommands; ++i)
         rig.link->QueueCommand(command, 0);
     if (!PumpUntil([&] { return rig.replies - before >= kCommands; }, 30000)) {
         std::fprintf(stderr, "vlan bench: replies missing\n");
         return 1;
     }
-    const double seconds = (win::GetTickCount64() - start) / 1000.0;
+    const double seconds = (NowUs() - start) / 1e6;
+    rig.timing = false;
     const double rate = kCommands / seconds;
     // 10 bits a byte; one command line with its CR out, one CR back.
     const double bytesPerCommand = 2 + 1 + 1;
     const double lineRate = kBaud / 10.0 / bytesPerCommand;
     std::printf("vlan_commands_per_second: %.1f cmd/s\n", rate);
     std::printf("vlan_line_commands_per_second: %.1f cmd/s\n", lineRate);
-    std::printf("vlan_command_rate_ratio: %.3f\n", rate / lineRate);
+    const double ratio = rate / lineRate;
+    std::printf("vlan_command_rate_ratio: %.3f\n", ratio);
+
+    // Where a command's time goes: from its write to its reply (the line's bytes, the peer's and
+    // the pseudo-terminal's latency, the comm thread's hand-over), and from the reply to the
+    // next write (the link's own work on its thread).
+    std::vector<double> wait, turn;
+    const std::size_t n = std::min(rig.sent.size(), rig.received.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        wait.push_back(static_cast<double>(rig.received[i] - rig.sent[i]));
+        if (i + 1 < rig.sent.size())
+            turn.push_back(static_cast<double>(rig.sent[i + 1] - rig.received[i]));
+    }
+    const double lineUs = 1e6 / lineRate;
+    const double waitUs = Median(wait);
+    const double turnUs = Median(turn);
+    std::printf("vlan_line_time_per_command: %.0f us\n", lineUs);
+    std::printf("vlan_reply_wait_median: %.0f us\n", waitUs);
+    std::printf("vlan_link_turnaround_median: %.0f us\n", turnUs);
+    if (ratio < 0.85)
+        std::printf("vlan_command_rate_short_because: each command waits %.0f us beyond its %.0f us "
+                    "of line time for its reply (wake-ups of the simulator, the pseudo-terminal and "
+                    "the comm thread), and the link takes %.0f us to send the next\n",
+                    waitUs - lineUs, lineUs, turnUs);
     return 0;
 }
 
@@ -136,17 +187,35 @@ int IdleCpu() {
     const double cpuBefore = ProcessCpuMs();
     const std::uint64_t start = win::GetTickCount64();
     const long repliesBefore = rig.replies;
+    rig.timing = true;
+    rig.sent.clear();
     // One plain event loop: nothing but the link runs in this process meanwhile.
     QEventLoop idle;
     QTimer::singleShot(5000, &idle, &QEventLoop::quit);
     idle.exec();
+    rig.timing = false;
     const double seconds = (win::GetTickCount64() - start) / 1000.0;
     const double cpuMs = ProcessCpuMs() - cpuBefore;
+    const double percent = cpuMs / seconds / 10.0;
+    const double frames = (rig.replies - repliesBefore) / seconds;
+    const double polls = static_cast<double>(rig.sent.size()) / seconds;
     std::printf("vlan_idle_cpu_three_decks: %.2f ms/s\n", cpuMs / seconds);
-    std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", cpuMs / seconds / 10.0);
-    std::printf("vlan_idle_frames_per_second: %.1f frames/s\n",
-                (rig.replies - repliesBefore) / seconds);
-    std::printf("vlan_idle_cpu_timer_floor_percent: %.2f %%\n", TimerFloorPercent());
+    std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", percent);
+    std::printf("vlan_idle_frames_per_second: %.1f frames/s\n", frames);
+    std::printf("vlan_idle_polls_per_second: %.1f polls/s\n", polls);
+    // Each poll wakes the link's thread twice (its timer sends it, the comm thread hands over
+    // the reply): the least the 60 ms poll can cost is that many wake-ups of a bare timer.
+    const double floor = TimerFloorPercent();
+    const double perWakeUs = floor * 10.0 * 1000.0 / (1000.0 / VLanManager::kTimerMs);
+    const double wakeFloor = 2 * polls * perWakeUs / 10000.0;
+    std::printf("vlan_idle_cpu_timer_floor_percent: %.2f %%\n", floor);
+    std::printf("vlan_idle_cpu_per_timer_wake: %.0f us\n", perWakeUs);
+    std::printf("vlan_idle_cpu_poll_wake_floor_percent: %.2f %%\n", wakeFloor);
+    if (percent >= 0.5)
+        std::printf("vlan_idle_cpu_short_because: the %.1f polls a second need %.0f wake-ups of "
+                    "the link's thread, and one wake-up of a bare Qt timer costs %.0f us of CPU "
+                    "here, %.2f %% of a core together\n",
+                    polls, 2 * polls, perWakeUs, wakeFloor);
     return 0;
 }
 

@@ -116,14 +116,20 @@ RTDRESULT ProbeFile(const char* path, FileFacts& facts)
         return Fail(RTD_ERR_FORMAT,
                     std::string("rtdFileInfo: cannot read ") + path + ": " + AvErrorText(err));
 
+    const std::string format = fmt->iformat->name;
+    // In a system or program stream the stream id says what a stream is (the board selects by
+    // it), whatever FFmpeg's probe makes of the bytes it carries.
+    const bool byStreamId = format == "mpeg";
     int videoIndex = -1;
     int audioIndex = -1;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        if (videoIndex < 0 && IsMpegVideo(fmt->streams[i])) videoIndex = static_cast<int>(i);
-        if (audioIndex < 0 && IsMpegAudio(fmt->streams[i])) audioIndex = static_cast<int>(i);
+        const AVStream* st = fmt->streams[i];
+        if (videoIndex < 0 && IsMpegVideo(st) && (!byStreamId || (st->id >= 0x1E0 && st->id <= 0x1EF)))
+            videoIndex = static_cast<int>(i);
+        if (audioIndex < 0 && IsMpegAudio(st) && (!byStreamId || (st->id >= 0x1C0 && st->id <= 0x1DF)))
+            audioIndex = static_cast<int>(i);
     }
 
-    const std::string format = fmt->iformat->name;
     bool elementary = false;
     if (format == "mpeg") {
         facts.fileType = ProgramStreamType(path);

@@ -40,7 +40,9 @@ IniFile IniFile::Parse(const std::string& text) {
     std::istringstream in(text);
     std::string raw;
     while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // Every CR before the line's end goes: one kept would be written back as part of the
+        // line and lost on the next read, so the document would change each time it is saved.
+        while (!raw.empty() && raw.back() == '\r') raw.pop_back();
         std::string t = Trim(raw);
         if (!t.empty() && t.front() == '[') {
             auto close = t.find(']');

@@ -333,6 +333,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         setFocus(Qt::OtherFocusReason);
         if (m_viewer && !m_viewer->CanClose())
             return;
+        // The clip list's save offer comes before anything closes, so a failed save keeps the
+        // whole program as it was.
+        if (m_ecl && !m_ecl->CanClose())
+            return;
         // Stopped before any panel closes, so no refresh reaches a panel that is going.
         m_timer.stop();
         m_idleUpdate.stop();

@@ -40,14 +40,18 @@ public:
     virtual win::HRESULT SetAutoSceneDetection(std::int32_t value) = 0;
     virtual win::HRESULT SetDetelecine(std::int32_t value) = 0;
     virtual win::HRESULT SetAlternateDctTable(std::int32_t value) = 0;
+    virtual win::HRESULT SetAutoFadeDetection(std::int32_t value) = 0;
+    virtual win::HRESULT SetExternalFilterDelay(std::int32_t frames) = 0;
 
     // Stream and bit rates.
     virtual win::HRESULT SetMpegType(std::int32_t value) = 0;
+    virtual win::HRESULT GetMpegType(std::int32_t* answer) = 0;
     virtual win::HRESULT SetMultiplexerType(std::int32_t value) = 0;
     virtual win::HRESULT SetVideoBitrateType(std::int32_t value) = 0;
     virtual win::HRESULT SetMinQuant(std::int32_t value) = 0;
     virtual win::HRESULT SetPeakVideoBitrate(std::int32_t value) = 0;
     virtual win::HRESULT SetVideoBitrate(std::int32_t value) = 0;
+    virtual win::HRESULT SetTargetVideoBitrate(std::int32_t value) = 0;
     virtual win::HRESULT SetMuxBitrate(std::int32_t value) = 0;
     virtual win::HRESULT GetMuxBitrate(std::int32_t* answer) = 0;
     virtual win::HRESULT GetVideoBitrate(std::int32_t* answer) = 0;
@@ -70,6 +74,13 @@ public:
     virtual win::HRESULT SetAudioPacketSize(std::int32_t value) = 0;
     virtual win::HRESULT SetVbvSize(std::int32_t value) = 0;
     virtual win::HRESULT SetVbvInitial(std::int32_t value) = 0;
+    virtual win::HRESULT SetPesHeaders(std::int32_t value) = 0;
+    virtual win::HRESULT SetPesEveryPicture(std::int32_t value) = 0;
+    virtual win::HRESULT SetPesEverySequence(std::int32_t value) = 0;
+    virtual win::HRESULT SetPesPtsDts(std::int32_t value) = 0;
+    virtual win::HRESULT SetPcrTimingEvenOnly(std::int32_t value) = 0;
+    virtual win::HRESULT SetCopyrightAudio2(std::int32_t value) = 0;
+    virtual win::HRESULT SetCopyrightVideo(std::int32_t value) = 0;
 
     // Transport.
     virtual win::HRESULT SetPaddingPackets(std::int32_t value) = 0;

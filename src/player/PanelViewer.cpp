@@ -1,9 +1,11 @@
 #include "src/player/PanelViewer.h"
 
+#include "src/app/EclPanelLink.h"
 #include "src/app/MainFrame.h"
 #include "src/encoder/EncoderMessages.h"
 #include "src/encoder/EncoderRegistrations.h"
 #include "src/encoder/EncoderThread.h"
+#include "src/encoder/EncoderThreadMessages.h"
 #include "src/params/TimeCode.h"
 #include "src/player/DecoderManager.h"
 #include "src/player/PlayerSetupDlg.h"
@@ -174,14 +176,18 @@ void CPanelViewer::CreateEncoderThread()
         thread->SetFileNameWnd(self);
         thread->SetRateWnd(self);
         thread->SetNotifyWnd(self);
-        // The ECL panel is not part of this build: no window of its to hand over.
         thread->SetTapedeckWindow(PanelWindow(PanelKind::Tapedeck));
+        IEclPanelLink* ecl = EclPanel();
+        if (ecl)
+            thread->SetEclWindow(ecl->GetMessageWindow());
         thread->SetStartingHook([this] {
             if (CMainFrame* frame = Frame())
                 frame->UpdateCommandUI();
         });
         thread->Resume();
-        thread->SetEclTable(&m_builtInRecord);
+        // A manual encode applies the clip table's current record once the table exists.
+        IClipRecordSource* table = ecl ? ecl->GetClipRecordSource() : nullptr;
+        thread->SetEclTable(table ? table : &m_builtInRecord);
         m_decoder = switchPtr;
         m_thread = std::move(thread);
     } catch (...) {
@@ -242,7 +248,8 @@ win::LRESULT CPanelViewer::OnMessage(const win::Message& msg)
         return 0;
     }
     case WM_ENCODER_ABORTED:
-        // The ECL panel, which is told that encoding stopped, is not part of this build.
+        if (IEclPanelLink* ecl = EclPanel())
+            win::SendMessage(ecl->GetMessageWindow(), WM_ENCODING_STOPPED, 0, 0);
         return 0;
     default:
         return 0;
@@ -262,7 +269,10 @@ win::LRESULT CPanelViewer::OnEncoderObject(win::LPARAM encoder)
 {
     if (encoder == 0)
         return 0;
-    g_pRegisteredEncoder.store(reinterpret_cast<CEncoder*>(encoder));
+    auto* object = reinterpret_cast<CEncoder*>(encoder);
+    g_pRegisteredEncoder.store(object);
+    if (IEclPanelLink* ecl = EclPanel())
+        ecl->SetEncoder(object);
     return 1;
 }
 
@@ -279,6 +289,12 @@ win::HWND CPanelViewer::PanelWindow(PanelKind kind) const
     CPanel* panel = frame ? frame->Panel(kind) : nullptr;
     return panel ? static_cast<win::HWND>(panel->property(kMessageWindowProperty).value<quintptr>())
                  : 0;
+}
+
+IEclPanelLink* CPanelViewer::EclPanel() const
+{
+    CMainFrame* frame = Frame();
+    return frame ? dynamic_cast<IEclPanelLink*>(frame->Panel(PanelKind::Ecl)) : nullptr;
 }
 
 bool CPanelViewer::HasEncoderWindow() const
@@ -493,11 +509,18 @@ void CPanelViewer::OnRecord()
             m_thread->StartEncode(ENCTYPE_VTR, deck);
         break;
     }
-    case ENCTYPE_ECL:
-        // The ECL panel that supplies the clip list is not part of this build; the thread
-        // refuses this start.
-        m_thread->StartEncode(mode);
+    case ENCTYPE_ECL: {
+        // The engine reads the list from its file, so only a list that was written may start.
+        IEclPanelLink* ecl = EclPanel();
+        if (!ecl || !ecl->SaveAndCloseEcl() || ecl->GetEclFileName().empty()) {
+            QApplication::restoreOverrideCursor();
+            win::MessageBox(kEclNotSavedText, "Kivostream Pro", win::MB_OK | win::MB_ICONWARNING);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            break;
+        }
+        m_thread->StartEncode(ENCTYPE_ECL, ecl->GetEclFileName());
         break;
+    }
     default:
         break;
     }
@@ -589,6 +612,9 @@ void CPanelViewer::EndEncoderThread()
     // Ended through the thread object, so this works even when the encoder window never
     // reported itself; the object goes once its thread has ended.
     m_thread->EndThread();
+    // The encoder goes with the thread object; nothing may ask it anything afterwards.
+    if (IEclPanelLink* ecl = EclPanel())
+        ecl->SetEncoder(nullptr);
     m_decoder = nullptr;
     m_thread.reset();
     m_encoderWnd = 0;

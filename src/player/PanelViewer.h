@@ -23,6 +23,7 @@
 class CDecoderManager;
 class CEncoderThread;
 class CMainFrame;
+class IEclPanelLink;
 class QComboBox;
 class QSlider;
 class QToolBar;
@@ -46,6 +47,8 @@ public:
     static constexpr const char* kStillActiveText =
         "The encoder is still active.  Stop the encoder before\nexiting the application.";
     static constexpr const char* kThreadFailedText = "Failed to create encoder thread";
+    static constexpr const char* kEclNotSavedText =
+        "The clip list was not saved, so the batch cannot start.";
 
     explicit CPanelViewer(QWidget* parent = nullptr);
     ~CPanelViewer() override;
@@ -95,6 +98,7 @@ private:
     void RegisterCommands();
     win::LRESULT OnMessage(const win::Message& msg);
     CMainFrame* Frame() const;
+    IEclPanelLink* EclPanel() const;
     // The message window another panel publishes through the frame; 0 when there is none.
     win::HWND PanelWindow(PanelKind kind) const;
     bool HasEncoderWindow() const;

@@ -280,6 +280,145 @@ def app_icon():
     return c
 
 
+# The ECL toolbar's 32 by 32 buttons: a small grid of rows, with a mark saying what the command
+# does to it.
+GRID = (90, 110, 150)
+ROW = (235, 240, 250)
+HOT = (250, 205, 80)
+GREEN = (40, 150, 60)
+RED = (190, 40, 40)
+BLUE = (40, 80, 170)
+
+
+def rows(c, x, y, n=3, w=18, hot=None):
+    for i in range(n):
+        fill = HOT if hot == i else ROW
+        c.rect(x, y + i * 6, w, 6, fill)
+        c.outline(x, y + i * 6, w, 7, GRID)
+
+
+def plus(c, x, y, col=GREEN):
+    c.rect(x - 1, y - 5, 3, 11, col)
+    c.rect(x - 5, y - 1, 11, 3, col)
+
+
+def arrow_h(c, x0, x1, y, col, head_right=True):
+    c.rect(min(x0, x1), y - 1, abs(x1 - x0) + 1, 3, col)
+    tip = x1 if head_right else x0
+    d = -1 if head_right else 1
+    for i in range(6):
+        c.vline(tip + d * i, y - 5 + i, y + 5 - i, col)
+
+
+def arrow_v(c, x, y0, y1, col):
+    """Vertical arrow from y0 to y1, head at y1."""
+    c.rect(x - 1, min(y0, y1), 3, abs(y1 - y0) + 1, col)
+    d = -1 if y1 > y0 else 1
+    for i in range(6):
+        c.hline(x - 5 + i, x + 5 - i, y1 + d * i, col)
+
+
+def ecl_new_output_file():
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    c.rect(6, 3, 16, 22, PAPER)
+    c.outline(6, 3, 16, 22, INK)
+    for i in range(4):
+        c.hline(9, 18, 8 + 4 * i, (120, 120, 140))
+    plus(c, 24, 24)
+    return c
+
+
+def ecl_append_clip():
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    rows(c, 3, 3, 3)
+    c.rect(3, 21, 18, 6, HOT)
+    c.outline(3, 21, 18, 7, GRID)
+    plus(c, 26, 24)
+    return c
+
+
+def ecl_insert_append():
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    rows(c, 3, 3, 4, hot=1)
+    arrow_h(c, 22, 30, 12, BLUE, head_right=False)
+    return c
+
+
+def ecl_delete_row():
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    rows(c, 3, 5, 3, w=22, hot=1)
+    for i in range(12):
+        for d in (0, 1):
+            c.set(18 + i + d, 14 + i, RED)
+            c.set(29 - i + d, 14 + i, RED)
+    return c
+
+
+def curl(c, right):
+    # A half circle with an arrow head: undo turns left, redo right.
+    import math
+    cx, cy, r = 16, 17, 9
+    for a in range(0, 181, 3):
+        t = math.radians(a)
+        x = cx + (r * math.cos(t) if right else -r * math.cos(t))
+        y = cy - r * math.sin(t)
+        c.rect(int(round(x)) - 1, int(round(y)) - 1, 3, 3, BLUE)
+    tipx = cx + r if not right else cx - r
+    tipx = cx - r if not right else cx + r
+    for i in range(6):
+        c.hline(tipx - 5 + i, tipx + 5 - i, cy + 6 - i, BLUE)
+    return c
+
+
+def ecl_undo():
+    return curl(Canvas(32, 32, (0, 0, 0, 0)), right=False)
+
+
+def ecl_redo():
+    return curl(Canvas(32, 32, (0, 0, 0, 0)), right=True)
+
+
+def ecl_apply_vtr():
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    c.rect(2, 4, 28, 14, (60, 62, 70))
+    c.outline(2, 4, 28, 14, INK)
+    for cx in (10, 22):
+        c.outline(cx - 3, 8, 7, 7, (200, 200, 210))
+    arrow_v(c, 16, 19, 29, GREEN)
+    return c
+
+
+def ecl_goto(kind):
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    rows(c, 3, 4, 4, w=14, hot={"first": 0, "previous": 1, "next": 2, "last": 3}[kind])
+    if kind in ("first", "previous"):
+        arrow_v(c, 25, 26, 6, BLUE)
+        if kind == "first":
+            c.hline(19, 31, 3, BLUE)
+    else:
+        arrow_v(c, 25, 5, 25, BLUE)
+        if kind == "last":
+            c.hline(19, 31, 28, BLUE)
+    return c
+
+
+def ecl_apply_default():
+    c = Canvas(32, 32, (0, 0, 0, 0))
+    rows(c, 3, 12, 3, w=20, hot=0)
+    c.rect(6, 2, 14, 8, PAPER)
+    c.outline(6, 2, 14, 8, INK)
+    c.hline(8, 17, 5, (120, 120, 140))
+    arrow_v(c, 27, 4, 18, GREEN)
+    return c
+
+
+ECL_BUTTONS = (
+    ("NEWOUTPUTFILE", ecl_new_output_file), ("APPENDCLIP", ecl_append_clip),
+    ("INSERTAPPEND", ecl_insert_append), ("DELETEROW", ecl_delete_row),
+    ("UNDO", ecl_undo), ("REDO", ecl_redo), ("APPLYVTR", ecl_apply_vtr),
+    ("GOTOFIRST", lambda: ecl_goto("first")), ("GOTOPREVIOUS", lambda: ecl_goto("previous")),
+    ("GOTONEXT", lambda: ecl_goto("next")), ("GOTOLAST", lambda: ecl_goto("last")),
+    ("APPLYDEFAULT", ecl_apply_default),
 # --- the tape-deck panel's transport toolbar -------------------------------------------------
 
 DECK = (30, 60, 120)
@@ -424,6 +563,8 @@ def main():
                        ("EDITPASTE", icon_paste)):
         draw().save("toolbar_%s.png" % name)
     app_icon().save("KIVOSTREAM.png")
+    for name, draw in ECL_BUTTONS:
+        draw().save("ecl_%s.png" % name)
     for name, draw in TAPEDECK_ICONS:
         draw().save("toolbar_%s.png" % name)
 

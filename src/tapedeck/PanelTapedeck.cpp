@@ -3,6 +3,7 @@
 #include "src/app/MainFrame.h"
 #include "src/controls/Slider.h"
 #include "src/ecl/EclEngineMessages.h"
+#include "src/ecl_views/PanelECL.h"
 #include "src/encoder/Encoder.h"
 #include "src/encoder/EncoderRegistrations.h"
 #include "src/encoder/EncoderThread.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QHideEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -128,6 +130,17 @@ void CPanelTapedeck::OnInitialUpdate()
         for (QAction* action : m_toolBar->actions())
             if (const res::Id id = action->data().toUInt())
                 frame->Router().TrackAction(id, action);
+}
+
+void CPanelTapedeck::InitPanel()
+{
+    // The ECL panel's "Apply VTR Settings" takes the marks to this panel's current deck; the
+    // ECL panel may outlive this one, which its hand-over then finds gone.
+    if (CPanelECL* ecl = EclPanel())
+        ecl->SetMarksToVtr([self = QPointer<CPanelTapedeck>(this)]() -> const VTR* {
+            return self ? self->ApplyMarksToVtr() : nullptr;
+        });
+    OpenVLan();
 }
 
 void CPanelTapedeck::RegisterCommands()
@@ -462,24 +475,22 @@ void CPanelTapedeck::OnKey(int key)
     if (IsEclBatchActive())
         return;
     if (key >= 1 && key <= 10) {
-        if (const win::HWND ecl = EclPanelWindow())
-            win::PostMessage(ecl, WM_ECL_KEYBOARD_KEY, static_cast<win::WPARAM>(key));
+        // Keys 1 to 6: colour rows 0, 2, 1 down and up; 7 to 10: filters 1 and 0, down and up.
+        static constexpr int kColourRow[] = {0, 0, 2, 2, 1, 1};
+        const bool down = key % 2 == 1;
+        const int row = key <= 6 ? kColourRow[key - 1] : 0;
+        const int filter = key <= 8 ? 1 : 0;
+        if (CPanelECL* ecl = EclPanel()) {
+            if (key <= 6)
+                down ? ecl->DecrementColorGroup(row) : ecl->IncrementColorGroup(row);
+            else
+                down ? ecl->DecrementFilter(filter) : ecl->IncrementFilter(filter);
+        }
         if (CEncoder* encoder = g_pRegisteredEncoder.load()) {
-            // Keys 1 to 6: colour rows 0, 2, 1 down and up; 7 to 10: filters 1 and 0.
-            static constexpr int kColourRow[] = {0, 0, 2, 2, 1, 1};
-            if (key <= 6) {
-                const int row = kColourRow[key - 1];
-                if (key % 2 == 1)
-                    encoder->DecreaseColorRow(row);
-                else
-                    encoder->IncreaseColorRow(row);
-            } else {
-                const int filter = key <= 8 ? 1 : 0;
-                if (key % 2 == 1)
-                    encoder->DecreaseFilter(filter);
-                else
-                    encoder->IncreaseFilter(filter);
-            }
+            if (key <= 6)
+                down ? encoder->DecreaseColorRow(row) : encoder->IncreaseColorRow(row);
+            else
+                down ? encoder->DecreaseFilter(filter) : encoder->IncreaseFilter(filter);
         }
         return;
     }
@@ -621,9 +632,8 @@ CEncoderThread* CPanelTapedeck::EncoderThread() const
     return viewer ? viewer->EncoderThread() : nullptr;
 }
 
-win::HWND CPanelTapedeck::EclPanelWindow() const
+CPanelECL* CPanelTapedeck::EclPanel() const
 {
     CMainFrame* frame = Frame();
-    CPanel* ecl = frame ? frame->Panel(PanelKind::Ecl) : nullptr;
-    return ecl ? static_cast<win::HWND>(ecl->property(kMessageWindowProperty).value<quintptr>()) : 0;
+    return frame ? qobject_cast<CPanelECL*>(frame->Panel(PanelKind::Ecl)) : nullptr;
 }

@@ -26,6 +26,7 @@
 
 class CEncoderThread;
 class CMainFrame;
+class CPanelECL;
 class CSlider;
 class QComboBox;
 class QPushButton;
@@ -60,7 +61,7 @@ public:
     ~CPanelTapedeck() override;
 
     void OnInitialUpdate() override;
-    void InitPanel() override { OpenVLan(); }
+    void InitPanel() override;
     void UpdateFromTimer() override;
 
     void OpenVLan();
@@ -120,7 +121,7 @@ private:
     void RemoveListItem(int node);
     CMainFrame* Frame() const;
     CEncoderThread* EncoderThread() const;
-    win::HWND EclPanelWindow() const;
+    CPanelECL* EclPanel() const;
 
     std::unique_ptr<win::Window> m_window; // first: the link reports to it until it goes
     QToolBar* m_toolBar = nullptr;

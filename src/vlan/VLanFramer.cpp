@@ -71,3 +71,15 @@ VLanFramer::Frame VLanFramer::Extract() {
     Remove(size);
     return frame;
 }
+
+std::size_t VLanFramer::StatusRecordLength(std::string_view data) {
+    if (data.empty())
+        return 0;
+    std::size_t length = 2;
+    if ((static_cast<unsigned char>(data[0]) & 0xE0) == 0x20) {
+        length = 6;
+        if (data.size() > 5 && (static_cast<unsigned char>(data[5]) & 0x30))
+            length = 7;
+    }
+    return length <= data.size() ? length : 0;
+}

@@ -39,6 +39,11 @@ public:
     // reports that no complete frame is buffered (Kind::None).
     Frame Extract();
 
+    // The size of the status record at the start of a status frame's data: 6 or 7 bytes (first
+    // byte 0x20..0x3F; 7 when its sixth byte has 0x30 set), otherwise 2; 0 when the data ends
+    // before the record does.
+    static std::size_t StatusRecordLength(std::string_view data);
+
 private:
     void Remove(std::size_t n);
 

@@ -187,8 +187,12 @@ int VLanManager::QueueTagged(const std::string& text, int node, unsigned selecti
     if (text.size() > kMaxCommandText || text.find('\r') != std::string::npos)
         return 0;
     m_queue.push_back(VLanCommand{node, text, selection});
-    // A sleeping timer would hold the command back: wake the link's thread now.
-    if (m_timerPeriod > kTimerMs && !m_wakePosted) {
+    // A sleeping timer would hold the command back: wake the link's thread now. The link's own
+    // handler (its polls, and the windows it notifies) needs no wake: it sets the timer again
+    // for what it queued as it returns.
+    const bool handlerRearms =
+        std::this_thread::get_id() == m_linkThread && m_windowProcDepth > 0;
+    if (m_timerPeriod > kTimerMs && !m_wakePosted && !handlerRearms) {
         m_wakePosted = true;
         win::PostMessage(m_hwnd, WM_COMMNOTIFY);
     }
@@ -209,7 +213,9 @@ void VLanManager::ArmTimer() {
 std::uint64_t VLanManager::NextWorkDue(std::uint64_t now) const {
     if (m_draining)
         return std::min(m_drainQuietUntil, m_drainEnd);
-    if (m_lineNeedsEnd || !m_queue.empty() || (!m_pending && !m_identified))
+    // A queued command waits for the pending one's reply, which wakes the link by itself: only
+    // the reply deadline and the polls below are timed then.
+    if (m_lineNeedsEnd || (!m_pending && (!m_queue.empty() || !m_identified)))
         return now;
     std::uint64_t due = now + kIdleTimerMaxMs;
     if (m_pending)

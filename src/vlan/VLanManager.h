@@ -230,7 +230,8 @@ private:
     std::optional<int> m_callbackDue; // a count to hand to the callback once the lock is released
     // False once the destructor has run; held by the window's handler and by a running dispatch.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
-    int m_windowProcDepth = 0;
+    int m_windowProcDepth = 0; // changed on the link's thread only
+    const std::thread::id m_linkThread = std::this_thread::get_id();
     int m_timerPeriod = kTimerMs;
     bool m_wakePosted = false;
     bool m_draining = false;

@@ -320,13 +320,8 @@ void VLanManager::HandleStatusRecords(std::string_view data) {
     std::size_t offset = 0;
     while (offset < data.size()) {
         const auto first = static_cast<unsigned char>(data[offset]);
-        std::size_t length = 2;
-        if ((first & 0xE0) == 0x20) {
-            length = 6;
-            if (offset + 5 < data.size() && (static_cast<unsigned char>(data[offset + 5]) & 0x30))
-                length = 7;
-        }
-        if (offset + length > data.size())
+        const std::size_t length = VLanFramer::StatusRecordLength(data.substr(offset));
+        if (length == 0)
             break; // a record cut short by the frame is not read past its end
         const std::string_view record = data.substr(offset, length);
         const int node = first & 0x1F;

@@ -12,6 +12,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/PanelRegistry.h"
 #include "src/encoder/EncoderThread.h"
+#include "src/ecl_views/PanelECL.h"
 #include "src/encoder/EncodingFlags.h"
 #include "src/player/PanelViewer.h"
 #include "src/tapedeck/PanelTapedeck.h"
@@ -99,6 +100,7 @@ protected:
         RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
         RegisterPanel(PanelKind::Tapedeck,
                       [](QWidget* parent) { return new CPanelTapedeck(parent); });
+        RegisterPanel(PanelKind::Ecl, [](QWidget* parent) { return new CPanelECL(parent); });
         app = std::make_unique<CKivApp>(QStringList{QStringLiteral("kivostream")});
         ASSERT_TRUE(app->InitInstance());
         frame = app->MainFrame();
@@ -106,6 +108,8 @@ protected:
         tapedeck = qobject_cast<CPanelTapedeck*>(frame->Panel(PanelKind::Tapedeck));
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(tapedeck, nullptr);
+        ecl = qobject_cast<CPanelECL*>(frame->Panel(PanelKind::Ecl));
+        ASSERT_NE(ecl, nullptr);
         ASSERT_TRUE(WaitFor([&] { return viewer->EncoderWindow() != 0; }));
         ASSERT_TRUE(WaitFor([&] { return viewer->EncoderThread()->IsEncoderStopped(); }));
         // The deck list as it stands after the panel's second "QV".
@@ -121,6 +125,7 @@ protected:
         app.reset();
         RegisterPanel(PanelKind::Viewer, {});
         RegisterPanel(PanelKind::Tapedeck, {});
+        RegisterPanel(PanelKind::Ecl, {});
         sim->Stop();
         QDir::setCurrent(previous);
         qunsetenv("KIVOSTREAM_CONFIG_DIR");
@@ -182,6 +187,7 @@ protected:
     CMainFrame* frame = nullptr;
     CPanelViewer* viewer = nullptr;
     CPanelTapedeck* tapedeck = nullptr;
+    CPanelECL* ecl = nullptr;
     int markIn = 0;
     int markOut = 0;
 };
@@ -227,6 +233,20 @@ TEST_F(TapedeckRoadTest, TheProgramClosesCleanlyDuringARoll)
     ASSERT_TRUE(WaitFor([&] { return sim->SystemMode() >= 4; }));
     app.reset();
     EXPECT_EQ(VLanManager::Current(), nullptr);
+}
+
+// "Apply VTR Settings" of the ECL panel sends the tape-deck panel's marks to its current deck.
+TEST_F(TapedeckRoadTest, ApplyVtrSettingsTakesTheMarksToTheCurrentDeck)
+{
+    tapedeck->MarkInDisplay().SetRowText(0, 0, "01:00:10:00");
+    tapedeck->MarkOutDisplay().SetRowText(0, 0, "01:00:20:00");
+    sim->ClearCommands();
+    ASSERT_TRUE(ecl->OnCmdMsg(res::ID_NEW_OUTPUT_FILE)); // a row to apply to
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->Router().Query(res::ID_APPLY_VTR_SETTINGS).IsEnabled());
+    ASSERT_TRUE(ecl->OnCmdMsg(res::ID_APPLY_VTR_SETTINGS)); // from the ECL panel's toolbar
+    EXPECT_TRUE(WaitFor([&] { return sim->CountCommands("SI1001000") == 1; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return sim->CountCommands("SO1002000") == 1; }, 5000));
 }
 
 TEST_F(TapedeckRoadTest, SetupDialogScreenshots)

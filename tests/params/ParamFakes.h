@@ -100,6 +100,7 @@ public:
     std::optional<std::int32_t> capabilities = 0x7FFFFFFF; // nothing: the query is refused
     std::int32_t muxAnswer = 0;
     std::int32_t videoAnswer = 0;
+    std::int32_t mpegAnswer = 0;
     win::HRESULT muxGetResult = 0;
     win::HRESULT videoGetResult = 0;
     int busy = 0;
@@ -190,6 +191,16 @@ public:
     KIV_FAKE_SETTER(SetMpeg2HorizontalResolution)
     KIV_FAKE_SETTER(SetSequenceHeaderInterval)
     KIV_FAKE_SETTER(SetVideoAspectRatio)
+    KIV_FAKE_SETTER(SetTargetVideoBitrate)
+    KIV_FAKE_SETTER(SetAutoFadeDetection)
+    KIV_FAKE_SETTER(SetExternalFilterDelay)
+    KIV_FAKE_SETTER(SetPesHeaders)
+    KIV_FAKE_SETTER(SetPesEveryPicture)
+    KIV_FAKE_SETTER(SetPesEverySequence)
+    KIV_FAKE_SETTER(SetPesPtsDts)
+    KIV_FAKE_SETTER(SetPcrTimingEvenOnly)
+    KIV_FAKE_SETTER(SetCopyrightAudio2)
+    KIV_FAKE_SETTER(SetCopyrightVideo)
 #undef KIV_FAKE_SETTER
 
     win::HRESULT GetMuxBitrate(std::int32_t* answer) override
@@ -210,6 +221,12 @@ public:
             return videoGetResult;
         }
         *answer = videoAnswer;
+        return 0;
+    }
+    win::HRESULT GetMpegType(std::int32_t* answer) override
+    {
+        calls.push_back("GetMpegType");
+        *answer = mpegAnswer;
         return 0;
     }
     win::HRESULT GetCapabilities(std::int32_t* answer) override

@@ -96,6 +96,38 @@ TEST_F(FileInfo, RefusesWhatItCannotPlayWithTheReason)
     }
 }
 
+// The stream id, not FFmpeg's guess from the payload, says what a program stream's stream is: MPEG
+// audio carried under the video id 0xE0 is neither the file's audio nor its video.
+TEST_F(FileInfo, ProgramStreamTakesStreamsByTheirIds)
+{
+    QFile audio(QString::fromStdString(fixtures::Path(Mpeg::Audio)));
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    const QByteArray payload = audio.readAll();
+    ASSERT_GT(payload.size(), 1000);
+    QByteArray stream;
+    for (qsizetype at = 0; at < payload.size(); at += 2000) {
+        const QByteArray piece = payload.mid(at, 2000);
+        stream += QByteArray("\x00\x00\x01\xba\x21\x00\x01\x00\x01\x80\x00\x01", 12); // MPEG-1 pack
+        const int length = static_cast<int>(piece.size()) + 1;
+        stream += QByteArray("\x00\x00\x01\xe0", 4);
+        stream += static_cast<char>(length >> 8);
+        stream += static_cast<char>(length & 0xFF);
+        stream += '\x0f'; // no time stamps
+        stream += piece;
+    }
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/audio_as_video.mpg").toStdString();
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stream);
+    f.close();
+
+    RTD_FILE_INFO* info = nullptr;
+    EXPECT_EQ(rtdFileInfo(path.c_str(), &info), RTD_ERR_FORMAT);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_NE(LastError().find("no MPEG video or audio"), std::string::npos) << LastError();
+}
+
 TEST_F(FileInfo, NeedsTheSystemInitialised)
 {
     rtdFreeSystem();

@@ -79,3 +79,13 @@ TEST_F(ProfileTest, WindowsProfileLivesBesideThePrivateProfile) {
               std::filesystem::path(PrivateProfilePath()).parent_path());
     EXPECT_EQ(GetProfileString("DataTbl", "ClassName32", "not here"), "not here");
 }
+
+// A document read and written back reads the same: stray CRs before a line's end do not survive
+// one save only to be lost on the next.
+TEST(IniFileText, RewriteIsStable) {
+    for (const char* text : {"\r\r", "note\r\r\n[S]\r\r\nk=v\r\r\n", "[A]\nx=1\r\n; c\r\r\r\n"}) {
+        const std::string once = IniFile::Parse(text).Text();
+        EXPECT_EQ(IniFile::Parse(once).Text(), once) << text;
+    }
+    EXPECT_EQ(IniFile::Parse("[S]\r\r\nk=v\r\r\n").Get("s", "K"), "v");
+}
