@@ -1,8 +1,11 @@
 // The tape-deck road through the real program: the link on a simulator's pseudo-terminal named
 // by KIVOSTREAM_COM1, a deck chosen, Mark In and Mark Out taken from the playing deck, Record in
 // the mode "VTR" encoding exactly the marked frames (ffprobe counts them), Stop during a roll,
-// and the program closed while a roll runs. It also saves the screenshots of the main window
-// while a deck plays and of both set-up dialogs.
+// and the program closed while a roll runs. It also saves the screenshots of both set-up dialogs.
+//
+// Built twice: without the ECL panel for the sanitizer runs, and with it (KIV_ROAD_WITH_ECL) for
+// "Apply VTR Settings" and the screenshot of the main window with all three panels while a deck
+// plays.
 
 #include "platform/decoder/Monitor.h"
 #include "platform/win/Profile.h"
@@ -12,7 +15,9 @@
 #include "src/app/MainFrame.h"
 #include "src/app/PanelRegistry.h"
 #include "src/encoder/EncoderThread.h"
+#ifdef KIV_ROAD_WITH_ECL
 #include "src/ecl_views/PanelECL.h"
+#endif
 #include "src/encoder/EncodingFlags.h"
 #include "src/player/PanelViewer.h"
 #include "src/tapedeck/PanelTapedeck.h"
@@ -47,6 +52,7 @@ bool WaitFor(const std::function<bool()>& done, int boundMs = kBoundMs)
     return QTest::qWaitFor(done, boundMs);
 }
 
+#ifndef KIV_ROAD_WITH_ECL
 QString Run(const QString& program, const QStringList& args, bool errors)
 {
     QProcess p;
@@ -72,6 +78,7 @@ std::string DecodeErrors(const std::string& file)
                true)
         .toStdString();
 }
+#endif
 
 class TapedeckRoadTest : public ::testing::Test {
 protected:
@@ -100,7 +107,9 @@ protected:
         RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
         RegisterPanel(PanelKind::Tapedeck,
                       [](QWidget* parent) { return new CPanelTapedeck(parent); });
+#ifdef KIV_ROAD_WITH_ECL
         RegisterPanel(PanelKind::Ecl, [](QWidget* parent) { return new CPanelECL(parent); });
+#endif
         app = std::make_unique<CKivApp>(QStringList{QStringLiteral("kivostream")});
         ASSERT_TRUE(app->InitInstance());
         frame = app->MainFrame();
@@ -108,8 +117,10 @@ protected:
         tapedeck = qobject_cast<CPanelTapedeck*>(frame->Panel(PanelKind::Tapedeck));
         ASSERT_NE(viewer, nullptr);
         ASSERT_NE(tapedeck, nullptr);
+#ifdef KIV_ROAD_WITH_ECL
         ecl = qobject_cast<CPanelECL*>(frame->Panel(PanelKind::Ecl));
         ASSERT_NE(ecl, nullptr);
+#endif
         ASSERT_TRUE(WaitFor([&] { return viewer->EncoderWindow() != 0; }));
         ASSERT_TRUE(WaitFor([&] { return viewer->EncoderThread()->IsEncoderStopped(); }));
         // The deck list as it stands after the panel's second "QV".
@@ -187,16 +198,19 @@ protected:
     CMainFrame* frame = nullptr;
     CPanelViewer* viewer = nullptr;
     CPanelTapedeck* tapedeck = nullptr;
+#ifdef KIV_ROAD_WITH_ECL
     CPanelECL* ecl = nullptr;
+#endif
     int markIn = 0;
     int markOut = 0;
 };
 
 } // namespace
 
+#ifndef KIV_ROAD_WITH_ECL
 TEST_F(TapedeckRoadTest, RecordInVtrModeEncodesExactlyTheMarkedFrames)
 {
-    MarkFromThePlayingDeck(true);
+    MarkFromThePlayingDeck();
     RecordVtr();
     ASSERT_TRUE(WaitFor([&] { return sim->CountCommands("RV") == 1; }));
     ASSERT_TRUE(WaitFor([&] { return !IsEncodingActive(); }));
@@ -235,6 +249,14 @@ TEST_F(TapedeckRoadTest, TheProgramClosesCleanlyDuringARoll)
     EXPECT_EQ(VLanManager::Current(), nullptr);
 }
 
+#else
+TEST_F(TapedeckRoadTest, MainWindowWithAllThreePanelsWhileADeckPlays)
+{
+    MarkFromThePlayingDeck(true);
+    EXPECT_TRUE(tapedeck->isVisible());
+    EXPECT_TRUE(ecl->isVisible());
+}
+
 // "Apply VTR Settings" of the ECL panel sends the tape-deck panel's marks to its current deck.
 TEST_F(TapedeckRoadTest, ApplyVtrSettingsTakesTheMarksToTheCurrentDeck)
 {
@@ -249,6 +271,9 @@ TEST_F(TapedeckRoadTest, ApplyVtrSettingsTakesTheMarksToTheCurrentDeck)
     EXPECT_TRUE(WaitFor([&] { return sim->CountCommands("SO1002000") == 1; }, 5000));
 }
 
+#endif
+
+#ifndef KIV_ROAD_WITH_ECL
 TEST_F(TapedeckRoadTest, SetupDialogScreenshots)
 {
     CTapedeckSetupDlg deckDialog(frame);
@@ -269,3 +294,4 @@ TEST_F(TapedeckRoadTest, SetupDialogScreenshots)
     Save(&linkDialog, "vlan_setup_dialog.png");
     linkDialog.reject();
 }
+#endif
