@@ -4,6 +4,7 @@
 #include "src/app/PanelRegistry.h"
 #include "src/ecl_views/PanelECL.h"
 #include "src/player/PanelViewer.h"
+#include "src/tapedeck/PanelTapedeck.h"
 
 #include "platform/grid/DataTblDefs.h"
 #include "platform/win/Window.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Kivostream Pro"));
     RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
     RegisterPanel(PanelKind::Ecl, [](QWidget* parent) { return new CPanelECL(parent); });
+    RegisterPanel(PanelKind::Tapedeck,
+                  [](QWidget* parent) { return new CPanelTapedeck(parent); });
     CKivApp app(QApplication::arguments());
     if (!app.InitInstance())
         return 1;

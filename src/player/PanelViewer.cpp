@@ -12,6 +12,8 @@
 #include "src/player/PlayerToolBar.h"
 #include "src/player/DetachedViewer.h"
 #include "src/player/Viewer.h"
+#include "src/tapedeck/TapedeckMessages.h"
+#include "src/vlan/VTR.h"
 
 #include "platform/win/MessageBox.h"
 
@@ -177,6 +179,7 @@ void CPanelViewer::CreateEncoderThread()
         thread->SetFileNameWnd(self);
         thread->SetRateWnd(self);
         thread->SetNotifyWnd(self);
+        thread->SetTapedeckWindow(PanelWindow(PanelKind::Tapedeck));
         IEclPanelLink* ecl = EclPanel();
         if (ecl)
             thread->SetEclWindow(ecl->GetMessageWindow());
@@ -289,6 +292,14 @@ win::LRESULT CPanelViewer::OnEncoderObject(win::LPARAM encoder)
 CMainFrame* CPanelViewer::Frame() const
 {
     return qobject_cast<CMainFrame*>(window());
+}
+
+win::HWND CPanelViewer::PanelWindow(PanelKind kind) const
+{
+    CMainFrame* frame = Frame();
+    CPanel* panel = frame ? frame->Panel(kind) : nullptr;
+    return panel ? static_cast<win::HWND>(panel->property(kMessageWindowProperty).value<quintptr>())
+                 : 0;
 }
 
 IEclPanelLink* CPanelViewer::EclPanel() const
@@ -500,11 +511,15 @@ void CPanelViewer::OnRecord()
     case ENCTYPE_MANUAL:
         m_thread->StartEncode(ENCTYPE_MANUAL);
         break;
-    case ENCTYPE_VTR:
-        // The tape-deck panel that supplies the deck is not part of this build; the thread
-        // refuses this start.
-        m_thread->StartEncode(mode);
+    case ENCTYPE_VTR: {
+        // The tape-deck panel gives its marks to its current deck and answers with the deck.
+        const win::HWND tapedeck = PanelWindow(PanelKind::Tapedeck);
+        const auto* deck = reinterpret_cast<const VTR*>(
+            tapedeck ? win::SendMessage(tapedeck, WM_TAPEDECK_APPLY_MARKS) : 0);
+        if (deck)
+            m_thread->StartEncode(ENCTYPE_VTR, deck);
         break;
+    }
     case ENCTYPE_ECL: {
         // The engine reads the list from its file, so only a list that was written may start.
         IEclPanelLink* ecl = EclPanel();

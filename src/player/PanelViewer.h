@@ -8,6 +8,7 @@
 
 #include "src/controls/Lcd.h"
 #include "src/controls/LcdSmpte.h"
+#include "src/app/PanelKind.h"
 #include "src/controls/Panel.h"
 #include "src/encoder/BuiltInClipRecord.h"
 #include "src/player/ViewerHost.h"
@@ -98,6 +99,8 @@ private:
     win::LRESULT OnMessage(const win::Message& msg);
     CMainFrame* Frame() const;
     IEclPanelLink* EclPanel() const;
+    // The message window another panel publishes through the frame; 0 when there is none.
+    win::HWND PanelWindow(PanelKind kind) const;
     bool HasEncoderWindow() const;
     bool IsEncoderBusy();
     void EndEncoderThread();

@@ -419,6 +419,137 @@ ECL_BUTTONS = (
     ("GOTOFIRST", lambda: ecl_goto("first")), ("GOTOPREVIOUS", lambda: ecl_goto("previous")),
     ("GOTONEXT", lambda: ecl_goto("next")), ("GOTOLAST", lambda: ecl_goto("last")),
     ("APPLYDEFAULT", ecl_apply_default),
+# --- the tape-deck panel's transport toolbar -------------------------------------------------
+
+DECK = (30, 60, 120)
+MARK = (190, 30, 30)
+
+
+def tri(c, x0, y0, h, right, col, filled=True):
+    """A triangle h rows high with its point to the right (or left), tip at half height."""
+    half = h // 2
+    for row in range(h):
+        reach = half - abs(row - half)
+        for dx in range(reach + 1):
+            if filled or dx == reach or row in (0, h - 1):
+                c.set(x0 + dx if right else x0 - dx, y0 + row, col)
+        if not filled:
+            c.set(x0, y0 + row, col)
+
+
+def deck_icon():
+    return Canvas(16, 16, (0, 0, 0, 0))
+
+
+def icon_seek_in():
+    c = deck_icon()
+    c.vline(3, 2, 13, MARK)
+    c.hline(3, 5, 2, MARK)
+    c.hline(3, 5, 13, MARK)
+    tri(c, 6, 3, 11, False, DECK)
+    c.rect(7, 7, 7, 2, DECK)
+    return c
+
+
+def icon_seek_out():
+    c = deck_icon()
+    c.vline(12, 2, 13, MARK)
+    c.hline(10, 12, 2, MARK)
+    c.hline(10, 12, 13, MARK)
+    tri(c, 9, 3, 11, True, DECK)
+    c.rect(2, 7, 7, 2, DECK)
+    return c
+
+
+def icon_eject():
+    c = deck_icon()
+    for row in range(6):
+        c.hline(7 - row, 8 + row, 3 + row, DECK)
+    c.rect(2, 11, 12, 2, DECK)
+    return c
+
+
+def icon_rewind():
+    c = deck_icon()
+    tri(c, 7, 3, 11, False, DECK)
+    tri(c, 13, 3, 11, False, DECK)
+    c.vline(8, 3, 13, (0, 0, 0, 0))
+    return c
+
+
+def icon_fast_forward():
+    c = deck_icon()
+    tri(c, 2, 3, 11, True, DECK)
+    tri(c, 8, 3, 11, True, DECK)
+    return c
+
+
+def icon_shuttle_reverse():
+    c = deck_icon()
+    tri(c, 8, 2, 13, False, DECK, filled=False)
+    c.vline(11, 5, 10, DECK)
+    c.vline(13, 5, 10, DECK)
+    return c
+
+
+def icon_shuttle_forward():
+    c = deck_icon()
+    tri(c, 7, 2, 13, True, DECK, filled=False)
+    c.vline(2, 5, 10, DECK)
+    c.vline(4, 5, 10, DECK)
+    return c
+
+
+def icon_stop_vtr():
+    c = deck_icon()
+    c.rect(3, 3, 10, 10, DECK)
+    return c
+
+
+def icon_pause_vtr():
+    c = deck_icon()
+    c.rect(3, 3, 3, 10, DECK)
+    c.rect(10, 3, 3, 10, DECK)
+    return c
+
+
+def icon_play_vtr():
+    c = deck_icon()
+    tri(c, 4, 2, 13, True, (20, 120, 40))
+    return c
+
+
+def icon_step_forward():
+    c = deck_icon()
+    c.rect(3, 3, 2, 10, DECK)
+    tri(c, 7, 3, 11, True, DECK)
+    return c
+
+
+def icon_step_reverse():
+    c = deck_icon()
+    tri(c, 8, 3, 11, False, DECK)
+    c.rect(11, 3, 2, 10, DECK)
+    return c
+
+
+def icon_loop_vtr():
+    c = deck_icon()
+    c.outline(2, 4, 12, 8, DECK)
+    c.outline(3, 5, 10, 6, DECK)
+    c.rect(6, 3, 4, 4, (0, 0, 0, 0))
+    tri(c, 10, 2, 5, True, MARK)
+    c.vline(2, 4, 11, MARK)
+    c.vline(13, 4, 11, MARK)
+    return c
+
+
+TAPEDECK_ICONS = (
+    ("SEEKIN", icon_seek_in), ("SEEKOUT", icon_seek_out), ("EJECT", icon_eject),
+    ("REWIND", icon_rewind), ("SHUTTLEREV", icon_shuttle_reverse), ("STOPVTR", icon_stop_vtr),
+    ("PAUSEVTR", icon_pause_vtr), ("PLAYVTR", icon_play_vtr),
+    ("SHUTTLEFWD", icon_shuttle_forward), ("FASTFWD", icon_fast_forward),
+    ("STEPFWD", icon_step_forward), ("STEPREV", icon_step_reverse), ("LOOPVTR", icon_loop_vtr),
 )
 
 
@@ -434,6 +565,8 @@ def main():
     app_icon().save("KIVOSTREAM.png")
     for name, draw in ECL_BUTTONS:
         draw().save("ecl_%s.png" % name)
+    for name, draw in TAPEDECK_ICONS:
+        draw().save("toolbar_%s.png" % name)
 
 
 if __name__ == "__main__":

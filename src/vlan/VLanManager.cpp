@@ -1,5 +1,6 @@
 #include "src/vlan/VLanManager.h"
 
+#include "src/vlan/VLanKeyboard.h"
 #include "src/vlan/VLanMessages.h"
 #include "src/vlan/VLanNode.h"
 #include "src/vlan/VTR.h"
@@ -81,8 +82,20 @@ VLanManager::~VLanManager() {
             m_nodes[n] = nullptr;
         }
     }
+    if (m_keyboard)
+        m_keyboard->m_link = nullptr;
     if (g_link == this)
         g_link = nullptr;
+}
+
+void VLanManager::SetKeyboard(VLanKeyboard* keyboard) {
+    std::lock_guard lock(LinkLock());
+    m_keyboard = keyboard;
+}
+
+VLanKeyboard* VLanManager::GetKeyboard() const {
+    std::lock_guard lock(LinkLock());
+    return m_keyboard;
 }
 
 void VLanManager::OpenPort(int port, int speed) {

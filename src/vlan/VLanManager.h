@@ -31,6 +31,7 @@
 #include <string_view>
 #include <thread>
 
+class VLanKeyboard;
 class VLanNode;
 class VTR;
 
@@ -127,6 +128,12 @@ public:
     CTimeCode GetPostroll() const;
     int GetRecordDeckNode() const;
     int GetEditRecorderNode() const;
+    // The node last selected with "NDR" (0 for none).
+    int GetRecordNode() const { return m_recordNodeCache; }
+
+    // The edit keyboard that takes "KG" replies and type-1 packets; null for none.
+    void SetKeyboard(VLanKeyboard* keyboard);
+    VLanKeyboard* GetKeyboard() const;
 
 private:
     friend class VLanNode;
@@ -233,6 +240,7 @@ private:
     bool m_lineNeedsEnd = false; // a write failed: end the line before the next command
     std::uint64_t m_nextQxaTime = 0;
 
+    VLanKeyboard* m_keyboard = nullptr;
     win::HWND m_owner = 0;
     win::HWND m_monitor = 0;
     std::array<win::HWND, 4> m_notified{};

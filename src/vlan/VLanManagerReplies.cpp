@@ -2,6 +2,7 @@
 // binary frames addressed to the link itself.
 #include "src/vlan/VLanManager.h"
 
+#include "src/vlan/VLanKeyboard.h"
 #include "src/vlan/VLanMessages.h"
 #include "src/vlan/VLanNode.h"
 
@@ -197,7 +198,11 @@ void VLanManager::HandleLinkReply(const VLanCommand& command, const std::string&
     case kCodeSn: HandleSnReply(reply); break;
     case kCodeQv: HandleQvReply(reply); break;
     case kCodeDt: HandleDtReply(command, reply); break;
-    default: break; // "KG" belongs to an edit keyboard, which this link does not build
+    case kCodeKg:
+        if (m_keyboard)
+            m_keyboard->OnStatus(reply[0] - '0');
+        break;
+    default: break;
     }
 }
 
@@ -278,7 +283,10 @@ void VLanManager::HandleBinaryFrame(const std::string& frame) {
         break;
     }
     case 1:
-        QueueCommand("KQ", 0); // no edit keyboard to take the packet
+        if (m_keyboard)
+            m_keyboard->DecodePacket(std::string_view(frame).substr(2));
+        else
+            QueueCommand("KQ", 0); // no edit keyboard to take the packet
         break;
     case 2:
         if (m_pending && m_pending->Code() == kCodeQx && m_pending->node == 0) {
@@ -332,6 +340,8 @@ int VLanManager::CheckReplyTimeout() {
         return 0;
     EndPoll(*m_pending);
     m_pending.reset();
+    if (m_keyboard)
+        m_keyboard->Reset();
     if (m_identified)
         LoseLink();
     m_selectedNode = 0;
@@ -377,6 +387,8 @@ void VLanManager::OnTick() {
     for (int n = 1; n <= kNodes; ++n)
         if (m_nodes[n])
             m_nodes[n]->Poll();
+    if (m_keyboard)
+        m_keyboard->Poll();
     if (m_pending)
         return;
     if (!m_queue.empty()) {

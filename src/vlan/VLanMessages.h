@@ -8,6 +8,14 @@ constexpr win::UINT WM_COMMNOTIFY = 0x0044;
 
 // To the monitor window: serial error bits (wParam), the link (lParam).
 constexpr win::UINT WM_VLAN_COMM_ERROR = 0x500;
+// A node's status changed (not sent by this link; a panel accepts and ignores it).
+constexpr win::UINT WM_VLAN_NODE_CHANGED = 0x501;
+// From the edit keyboard: its new status digit (wParam, sent); a key code with its modifier bits
+// (wParam) and the deck its time code went to or 0 (lParam); a jog value; a knob value (posted).
+constexpr win::UINT WM_VLAN_KEYBOARD = 0x502;
+constexpr win::UINT WM_VLAN_KEY = 0x503;
+constexpr win::UINT WM_VLAN_JOG = 0x504;
+constexpr win::UINT WM_VLAN_KNOB = 0x505;
 // A frame was received: its size including the CR (wParam); the text in the payload (std::string).
 constexpr win::UINT WM_VLAN_RECEIVED = 0x506;
 // A command was written: bytes written, negated on failure (wParam); the text with its CR in the

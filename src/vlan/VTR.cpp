@@ -147,6 +147,11 @@ int VTR::PositionModeFor(int deckMode) const {
     return (m_timecodeKind == 0 || m_timecodeKind == 2) ? m_baseMode : deckMode;
 }
 
+void VTR::SetKeyPosition(int frames, bool dropFrame) {
+    std::lock_guard lock(VLanManager::LinkLock());
+    m_position = CTimeCode(frames, PositionModeFor(TwentyFiveFrameOperation() ? 3 : (dropFrame ? 2 : 1)));
+}
+
 bool VTR::ParsePosition(std::string_view text, CTimeCode& out) const {
     if (text.size() < 12)
         return false;

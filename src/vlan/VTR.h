@@ -73,6 +73,8 @@ public:
     int StepReverse();
     int SetInPoint(const CTimeCode& tc);
     int SetOutPoint(const CTimeCode& tc);
+    // The position an edit keyboard's key carried: the frame count in the deck's own mode rules.
+    void SetKeyPosition(int frames, bool dropFrame);
     // Sends the further steps of StepForward / StepReverse, one per 400 ms.
     void RepeatSteps();
 

@@ -228,6 +228,8 @@ std::string VLanSimulator::Reply(const std::string& line, Clock::time_point now)
     }
     if (cmd == "AP")
         return Cr(DeckAt(number) ? "1" : "0");
+    if (cmd == "KG")
+        return Cr("0"); // no edit keyboard on the line (SimKeyboard answers for one)
     if (cmd == "DT") {
         const int node = arg.empty() ? m_selected : number;
         return Cr(DeckAt(node) ? "SIM01" : "COM ERROR");
