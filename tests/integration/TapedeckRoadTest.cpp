@@ -7,6 +7,7 @@
 // "Apply VTR Settings" and the screenshot of the main window with all three panels while a deck
 // plays.
 
+#include "tests/support/SoftwareBoard.h"
 #include "platform/decoder/Monitor.h"
 #include "platform/win/Profile.h"
 #include "platform/win/ScriptedBoxes.h"
@@ -90,7 +91,7 @@ protected:
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         qputenv("KIVOSTREAM_CONFIG_DIR", dir.path().toLocal8Bit());
-        qunsetenv("KIVOSTREAM_REGISTRY");
+        UseSoftwareBoard();
         qunsetenv("KIVBOARD_UNPACED");
         qunsetenv("KIVBOARD_REFUSE");
         qunsetenv("KIVBOARD_ERROR_AFTER");
