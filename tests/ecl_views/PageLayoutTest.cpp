@@ -150,8 +150,10 @@ TEST_F(PageLayout, TabsReadableAndEveryPageFitsTheSheetsPageAreaAndIsPictured)
     ASSERT_GE(table->AddRecord(r, false, 1, true), 0);
     ASSERT_GE(table->AddRecord(ecltest::Record("Outro"), false, 1, true), 0);
     table->SetCurCell(0, 0);
+    table->PostRowChanged();
     RegisterPageEncoder(&encoder);
     QCoreApplication::processEvents();
+    ASSERT_EQ(panel->RowCounterText(), QStringLiteral("1 of 2"));
 
     // Every tab whole, none under the row counter, no scrolling needed to reach one.
     QTabBar* bar = sheet->findChild<QTabBar*>();
@@ -215,6 +217,9 @@ TEST_F(PageLayout, TabsReadableAndEveryPageFitsTheSheetsPageAreaAndIsPictured)
         ASSERT_TRUE(panel->grab().save(QString::fromStdString(shot.string()), "PNG")) << shot;
         EXPECT_GT(fs::file_size(shot), 0u);
     }
+    // The pages showed the row: its clip name is on the Source page.
+    const QList<QLineEdit*> edits = sheet->findChildren<QLineEdit*>();
+    EXPECT_TRUE(std::any_of(edits.begin(), edits.end(), [](const QLineEdit* e) { return e->text() == "Intro"; }));
     EXPECT_EQ(titles, (std::vector<QString>{"Audio", "Color", "Comments", "Events", "Filters", "Source", "Stream",
                                             "System", "Transport", "Video"}));
     sheet->setCurrentIndex(0);
