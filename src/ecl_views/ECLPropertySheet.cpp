@@ -38,19 +38,21 @@ CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pag
 {
     setObjectName(QStringLiteral("eclSheet"));
     setWindowTitle(QStringLiteral("Properties"));
-    // The panel gives the sheet little room: a dialog's small font lets eleven tabs and the
-    // pages' controls fit it whole.
+    // The panel gives the sheet little room: a small font lets eleven tabs and the parameter
+    // pages' controls fit it whole. The table keeps the panel's font.
     QFont small = font();
     small.setPointSize(kFontPointSize);
-    setFont(small);
+    tabBar()->setFont(small);
     auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(tabBar());
     tabBar()->setStyle(tabStyle);
     m_tablePage = new CTablePage;
     addTab(m_tablePage, m_tablePage->windowTitle());
     // However many parameter pages there are, they follow the table in the order given.
-    for (CPageEcl* page : m_pages)
+    for (CPageEcl* page : m_pages) {
+        page->setFont(small);
         addTab(page, page->Title());
+    }
     setCurrentIndex(0);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) { OnCurrentChanged(index); });
 }

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,9 +39,21 @@ QLineEdit* CPageVideo::NumberEdit(int id)
 {
     auto* edit = Named(new QLineEdit(this), id);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    // Room for four digits, the widest value the page takes.
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     return edit;
+}
+
+void CPageVideo::SizeNumberEdits()
+{
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12;
+    for (QLineEdit* edit : {m_gopSize, m_iFrame, m_sequenceHeader, m_horzOffset, m_horzSize, m_vertOffset, m_vertSize})
+        edit->setFixedWidth(width);
+}
+
+void CPageVideo::changeEvent(QEvent* event)
+{
+    CPageEcl::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SizeNumberEdits();
 }
 
 CPageVideo::CPageVideo(QWidget* parent)
@@ -65,6 +78,7 @@ CPageVideo::CPageVideo(QWidget* parent)
     setWindowTitle(QStringLiteral("Video"));
     m_reference->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     m_mpeg2Width->setMinimumContentsLength(4);
+    SizeNumberEdits();
 
     auto* gop = new QGroupBox(QStringLiteral("GOP Parameters"));
     auto* g = new QFormLayout(gop);
