@@ -156,8 +156,8 @@ CPageSource::CPageSource(QWidget* parent)
     v->addWidget(new QLabel(QStringLiteral("Accuracy:")), 3, 2);
     v->addWidget(frames(WithSpin(m_accuracy, m_accuracySpin)), 3, 3);
 
-    // The schedule and the deck above; the output file and the two modes, in two rows each,
-    // below them.
+    // The schedule and the deck above; the output file and the two modes (their buttons in two
+    // rows) below them.
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     row->addWidget(schedule, 0, Qt::AlignTop);

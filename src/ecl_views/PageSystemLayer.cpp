@@ -111,20 +111,12 @@ CPageSystemLayer::CPageSystemLayer(QWidget* parent)
     QGroupBox* pes = MakeGroup("PES Parameters", {pesHeaders, pesPicture, pesSequence, ptsDts, pcrEven});
 
     // Four columns, each no taller than the page.
-    auto column = [](std::initializer_list<QWidget*> widgets) {
-        auto* c = new QVBoxLayout;
-        c->setSpacing(2);
-        for (QWidget* widget : widgets)
-            c->addWidget(widget);
-        c->addStretch();
-        return c;
-    };
     auto* layout = new QHBoxLayout(this);
     TightPageLayout(layout);
-    layout->addLayout(column({timing, interval}));
-    layout->addLayout(column({structure}));
-    layout->addLayout(column({vbv, flags}));
-    layout->addLayout(column({pes}));
+    layout->addLayout(MakeColumn({timing, interval}));
+    layout->addLayout(MakeColumn({structure}));
+    layout->addLayout(MakeColumn({vbv, flags}));
+    layout->addLayout(MakeColumn({pes}));
     layout->addStretch();
 
     m_scrSpin->SetRange(0, 999999);

@@ -115,22 +115,14 @@ CPageVideo::CPageVideo(QWidget* parent)
     r->addStretch();
 
     // Four columns, the one-row groups under the taller ones.
-    auto column = [](std::initializer_list<QWidget*> widgets) {
-        auto* c = new QVBoxLayout;
-        c->setSpacing(2);
-        for (QWidget* widget : widgets)
-            c->addWidget(widget);
-        c->addStretch();
-        return c;
-    };
     auto* layout = new QHBoxLayout(this);
     TightPageLayout(layout);
-    layout->addLayout(column({gop, header}));
-    layout->addLayout(column({MakeGroup("Options", {m_autoColor, m_removeSetup, m_altQuant, m_stabilizer}),
+    layout->addLayout(MakeColumn({gop, header}));
+    layout->addLayout(MakeColumn({MakeGroup("Options", {m_autoColor, m_removeSetup, m_altQuant, m_stabilizer}),
                               MakeGroup("Format", Widgets(m_format), 3), resolution}));
-    layout->addLayout(column({window, MakeGroup("Input Select", Widgets(m_input), 2),
+    layout->addLayout(MakeColumn({window, MakeGroup("Input Select", Widgets(m_input), 2),
                               MakeGroup("Aspect Ratio", Widgets(m_aspect), 3)}));
-    layout->addLayout(column({MakeGroup("Analog Component Type", Widgets(m_analog))}));
+    layout->addLayout(MakeColumn({MakeGroup("Analog Component Type", Widgets(m_analog))}));
     layout->addStretch();
 
     // The window spins step by 16 and keep offset plus size within the input.

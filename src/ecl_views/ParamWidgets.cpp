@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -304,6 +305,16 @@ void TightPageLayout(QLayout* layout)
 {
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
+}
+
+QVBoxLayout* MakeColumn(std::initializer_list<QWidget*> widgets)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    for (QWidget* widget : widgets)
+        column->addWidget(widget);
+    column->addStretch();
+    return column;
 }
 
 std::vector<QWidget*> Widgets(const std::vector<QAbstractButton*>& buttons)

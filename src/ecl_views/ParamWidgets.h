@@ -104,6 +104,9 @@ class QLayout;
 void TightGroupLayout(QLayout* layout);
 // A page's own layout: thin margins and groups close together.
 void TightPageLayout(QLayout* layout);
+// A column of a page: the widgets one under the other from the top.
+class QVBoxLayout;
+QVBoxLayout* MakeColumn(std::initializer_list<QWidget*> widgets);
 
 // A new entry in a grid layout row: a widget with a tiny fixed spin on its right.
 QWidget* WithSpin(QLineEdit* edit, CSpinButton* spin, bool buddy = true);
