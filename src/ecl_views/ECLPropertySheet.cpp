@@ -44,7 +44,7 @@ CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pag
     small.setPointSize(kFontPointSize);
     tabBar()->setFont(small);
     auto* tabStyle = new CompactTabStyle;
-    tabStyle->setParent(tabBar());
+    tabStyle->setParent(this);
     tabBar()->setStyle(tabStyle);
     m_tablePage = new CTablePage;
     addTab(m_tablePage, m_tablePage->windowTitle());
