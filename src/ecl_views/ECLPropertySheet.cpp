@@ -10,9 +10,26 @@
 
 #include "platform/grid/DataTblDefs.h"
 
+#include <QProxyStyle>
 #include <QShowEvent>
+#include <QTabBar>
 
 #include <algorithm>
+
+namespace {
+
+// Tabs with half the usual space beside their text, so that all of them fit the sheet's width left
+// of the panel's row counter.
+class CompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+} // namespace
 
 CECLPropertySheet::CECLPropertySheet(QWidget* parent) : CECLPropertySheet(parent, CreateParameterPages()) {}
 
@@ -21,11 +38,21 @@ CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pag
 {
     setObjectName(QStringLiteral("eclSheet"));
     setWindowTitle(QStringLiteral("Properties"));
+    // The panel gives the sheet little room: a small font lets eleven tabs and the parameter
+    // pages' controls fit it whole. The table keeps the panel's font.
+    QFont small = font();
+    small.setPointSize(kFontPointSize);
+    tabBar()->setFont(small);
+    auto* tabStyle = new CompactTabStyle;
+    tabStyle->setParent(this);
+    tabBar()->setStyle(tabStyle);
     m_tablePage = new CTablePage;
     addTab(m_tablePage, m_tablePage->windowTitle());
     // However many parameter pages there are, they follow the table in the order given.
-    for (CPageEcl* page : m_pages)
+    for (CPageEcl* page : m_pages) {
+        page->setFont(small);
         addTab(page, page->Title());
+    }
     setCurrentIndex(0);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) { OnCurrentChanged(index); });
 }

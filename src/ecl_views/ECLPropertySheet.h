@@ -20,6 +20,8 @@ public:
     // Where the sheet sits in its parent whenever it is shown.
     static constexpr int kLeft = 0;
     static constexpr int kTop = 12;
+    // The font size of the tabs and the parameter pages.
+    static constexpr int kFontPointSize = 7;
 
     // The parameter pages are those CreateParameterPages makes.
     explicit CECLPropertySheet(QWidget* parent = nullptr);

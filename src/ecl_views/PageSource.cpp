@@ -101,15 +101,14 @@ CPageSource::CPageSource(QWidget* parent)
 
     auto* output = new QGroupBox(QStringLiteral("Output File"));
     auto* o = new QHBoxLayout(output);
-    o->setContentsMargins(6, 2, 6, 4);
+    TightGroupLayout(o);
     o->addWidget(new QLabel(QStringLiteral("Clip Name:")));
     o->addWidget(m_clipName, 1);
     o->addWidget(m_browse);
 
     auto* schedule = new QGroupBox(QStringLiteral("Schedule"));
     auto* s = new QGridLayout(schedule);
-    s->setContentsMargins(6, 2, 6, 4);
-    s->setVerticalSpacing(2);
+    TightGroupLayout(s);
     s->addWidget(new QLabel(QStringLiteral("Month")), 0, 1);
     s->addWidget(new QLabel(QStringLiteral("Day")), 0, 2);
     s->addWidget(new QLabel(QStringLiteral("Year")), 0, 3);
@@ -130,8 +129,7 @@ CPageSource::CPageSource(QWidget* parent)
 
     auto* vtr = new QGroupBox(QStringLiteral("VTR"));
     auto* v = new QGridLayout(vtr);
-    v->setContentsMargins(6, 2, 6, 4);
-    v->setVerticalSpacing(2);
+    TightGroupLayout(v);
     auto frames = [](QWidget* edit) {
         auto* box = new QWidget;
         auto* l = new QHBoxLayout(box);
@@ -158,23 +156,22 @@ CPageSource::CPageSource(QWidget* parent)
     v->addWidget(new QLabel(QStringLiteral("Accuracy:")), 3, 2);
     v->addWidget(frames(WithSpin(m_accuracy, m_accuracySpin)), 3, 3);
 
-    auto* modes = new QHBoxLayout;
-    modes->setSpacing(4);
-    modes->addWidget(MakeGroup("SMPTE Mode", Widgets(m_smpteMode), 3));
-    modes->addWidget(MakeGroup("Encode Mode", Widgets(m_encodeMode), 3));
-    modes->addStretch();
-
+    // The schedule and the deck above; the output file and the two modes (their buttons in two
+    // rows) below them.
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(2);
     row->addWidget(schedule, 0, Qt::AlignTop);
     row->addWidget(vtr, 0, Qt::AlignTop);
     row->addStretch();
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(2);
+    lower->addWidget(output, 1, Qt::AlignTop);
+    lower->addWidget(MakeGroup("SMPTE Mode", Widgets(m_smpteMode), 2), 0, Qt::AlignTop);
+    lower->addWidget(MakeGroup("Encode Mode", Widgets(m_encodeMode), 2), 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(2);
-    layout->addWidget(output);
+    TightPageLayout(layout);
     layout->addLayout(row);
-    layout->addLayout(modes);
+    layout->addLayout(lower);
     layout->addStretch();
 
     // Spin ranges. The year spins take the years the page accepts, so a step never leaves them.

@@ -68,8 +68,7 @@ CPageSystemLayer::CPageSystemLayer(QWidget* parent)
 
     auto form = [](QGroupBox* box) {
         auto* f = new QFormLayout(box);
-        f->setContentsMargins(6, 2, 6, 4);
-        f->setVerticalSpacing(1);
+        TightGroupLayout(f);
         return f;
     };
     auto* timing = new QGroupBox(QStringLiteral("A/V Synchronization and Timing"));
@@ -82,13 +81,13 @@ CPageSystemLayer::CPageSystemLayer(QWidget* parent)
 
     auto* interval = new QGroupBox(QStringLiteral("System Header Interval"));
     auto* i = new QHBoxLayout(interval);
-    i->setContentsMargins(6, 2, 6, 4);
+    TightGroupLayout(i);
     i->addWidget(new QLabel(QStringLiteral("Every")));
     i->addWidget(WithSpin(header, m_headerSpin));
     i->addWidget(new QLabel(QStringLiteral("Packs")));
     i->addStretch();
 
-    QGroupBox* flags = MakeGroup("Flags", {csps, original, copyrightAudio, copyrightVideo}, 2);
+    QGroupBox* flags = MakeGroup("Flags", {csps, original, copyrightAudio, copyrightVideo});
 
     auto* structure = new QGroupBox(QStringLiteral("Pack/Packet Structure"));
     QFormLayout* s = form(structure);
@@ -111,23 +110,14 @@ CPageSystemLayer::CPageSystemLayer(QWidget* parent)
 
     QGroupBox* pes = MakeGroup("PES Parameters", {pesHeaders, pesPicture, pesSequence, ptsDts, pcrEven});
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(timing);
-    left->addWidget(flags);
-    left->addStretch();
-    auto* middle = new QVBoxLayout;
-    middle->addWidget(structure);
-    middle->addWidget(interval);
-    middle->addStretch();
-    auto* right = new QVBoxLayout;
-    right->addWidget(vbv);
-    right->addWidget(pes);
-    right->addStretch();
+    // Four columns, each no taller than the page.
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(left);
-    layout->addLayout(middle);
-    layout->addLayout(right);
+    TightPageLayout(layout);
+    layout->addLayout(MakeColumn({timing, interval}));
+    layout->addLayout(MakeColumn({structure}));
+    layout->addLayout(MakeColumn({vbv, flags}));
+    layout->addLayout(MakeColumn({pes}));
+    layout->addStretch();
 
     m_scrSpin->SetRange(0, 999999);
     m_headerSpin->SetRange(0, 9999);

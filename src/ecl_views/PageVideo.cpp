@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,8 +39,21 @@ QLineEdit* CPageVideo::NumberEdit(int id)
 {
     auto* edit = Named(new QLineEdit(this), id);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-    edit->setFixedWidth(44);
     return edit;
+}
+
+void CPageVideo::SizeNumberEdits()
+{
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12;
+    for (QLineEdit* edit : {m_gopSize, m_iFrame, m_sequenceHeader, m_horzOffset, m_horzSize, m_vertOffset, m_vertSize})
+        edit->setFixedWidth(width);
+}
+
+void CPageVideo::changeEvent(QEvent* event)
+{
+    CPageEcl::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SizeNumberEdits();
 }
 
 CPageVideo::CPageVideo(QWidget* parent)
@@ -64,11 +78,11 @@ CPageVideo::CPageVideo(QWidget* parent)
     setWindowTitle(QStringLiteral("Video"));
     m_reference->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     m_mpeg2Width->setMinimumContentsLength(4);
+    SizeNumberEdits();
 
     auto* gop = new QGroupBox(QStringLiteral("GOP Parameters"));
     auto* g = new QFormLayout(gop);
-    g->setContentsMargins(6, 2, 6, 4);
-    g->setVerticalSpacing(1);
+    TightGroupLayout(g);
     g->addRow(QStringLiteral("GOP Size"), m_gopSize);
     g->addRow(QStringLiteral("I-Frame Distance"), m_iFrame);
     g->addRow(QStringLiteral("Reference Distance"), m_reference);
@@ -76,7 +90,7 @@ CPageVideo::CPageVideo(QWidget* parent)
 
     auto* header = new QGroupBox(QStringLiteral("Sequence Header Interval"));
     auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(6, 2, 6, 4);
+    TightGroupLayout(h);
     h->addWidget(new QLabel(QStringLiteral("Every")));
     h->addWidget(m_sequenceHeader);
     h->addWidget(new QLabel(QStringLiteral("GOP's")));
@@ -84,8 +98,7 @@ CPageVideo::CPageVideo(QWidget* parent)
 
     auto* window = new QGroupBox(QStringLiteral("Window"));
     auto* w = new QGridLayout(window);
-    w->setContentsMargins(6, 2, 6, 4);
-    w->setVerticalSpacing(1);
+    TightGroupLayout(w);
     w->addWidget(new QLabel(QStringLiteral("H")), 0, 1, Qt::AlignHCenter);
     w->addWidget(new QLabel(QStringLiteral("V")), 0, 2, Qt::AlignHCenter);
     w->addWidget(new QLabel(QStringLiteral("Offset")), 1, 0);
@@ -97,26 +110,19 @@ CPageVideo::CPageVideo(QWidget* parent)
 
     auto* resolution = new QGroupBox(QStringLiteral("MPEG2 Horizontal Resolution"));
     auto* r = new QHBoxLayout(resolution);
-    r->setContentsMargins(6, 2, 6, 4);
+    TightGroupLayout(r);
     r->addWidget(m_mpeg2Width);
     r->addStretch();
 
-    auto column = [](std::initializer_list<QWidget*> widgets) {
-        auto* c = new QVBoxLayout;
-        c->setSpacing(2);
-        for (QWidget* widget : widgets)
-            c->addWidget(widget);
-        c->addStretch();
-        return c;
-    };
+    // Four columns, the one-row groups under the taller ones.
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(4);
-    layout->addLayout(column({gop, MakeGroup("Options", {m_autoColor, m_removeSetup, m_altQuant, m_stabilizer})}));
-    layout->addLayout(column({window, MakeGroup("Input Select", Widgets(m_input), 2),
-                              MakeGroup("Format", Widgets(m_format), 3)}));
-    layout->addLayout(column({MakeGroup("Analog Component Type", Widgets(m_analog)),
-                              MakeGroup("Aspect Ratio", Widgets(m_aspect), 3), header, resolution}));
+    TightPageLayout(layout);
+    layout->addLayout(MakeColumn({gop, header}));
+    layout->addLayout(MakeColumn({MakeGroup("Options", {m_autoColor, m_removeSetup, m_altQuant, m_stabilizer}),
+                              MakeGroup("Format", Widgets(m_format), 3), resolution}));
+    layout->addLayout(MakeColumn({window, MakeGroup("Input Select", Widgets(m_input), 2),
+                              MakeGroup("Aspect Ratio", Widgets(m_aspect), 3)}));
+    layout->addLayout(MakeColumn({MakeGroup("Analog Component Type", Widgets(m_analog))}));
     layout->addStretch();
 
     // The window spins step by 16 and keep offset plus size within the input.

@@ -33,8 +33,13 @@ public:
     void EnableControls(const ECLRECORD* record) override;
     void ApplyToEncoder() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QLineEdit* NumberEdit(int id);
+    // The number edits keep room for four digits in the page's font.
+    void SizeNumberEdits();
 
     std::vector<QAbstractButton*> m_analog;
     std::vector<QAbstractButton*> m_aspect;

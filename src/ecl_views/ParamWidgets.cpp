@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -283,12 +285,36 @@ QGroupBox* MakeGroup(const char* title, const std::vector<QWidget*>& widgets, in
 {
     auto* box = new QGroupBox(QString::fromUtf8(title));
     auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(6, 2, 6, 4);
-    grid->setVerticalSpacing(1);
+    TightGroupLayout(grid);
     for (std::size_t i = 0; i < widgets.size(); ++i)
         if (widgets[i] != nullptr)
             grid->addWidget(widgets[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
     return box;
+}
+
+void TightGroupLayout(QLayout* layout)
+{
+    layout->setContentsMargins(4, 1, 4, 2);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout))
+        grid->setVerticalSpacing(1);
+    else if (auto* form = qobject_cast<QFormLayout*>(layout))
+        form->setVerticalSpacing(1);
+}
+
+void TightPageLayout(QLayout* layout)
+{
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+}
+
+QVBoxLayout* MakeColumn(std::initializer_list<QWidget*> widgets)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    for (QWidget* widget : widgets)
+        column->addWidget(widget);
+    column->addStretch();
+    return column;
 }
 
 std::vector<QWidget*> Widgets(const std::vector<QAbstractButton*>& buttons)

@@ -99,6 +99,14 @@ std::vector<QAbstractButton*> MakeRadios(QWidget* owner, std::initializer_list<s
 // A group box holding the widgets one under the other (columns > 1: row by row in a grid).
 class QGroupBox;
 QGroupBox* MakeGroup(const char* title, const std::vector<QWidget*>& widgets, int columns = 1);
+// The sheet leaves a page little room: a group's layout keeps tight margins and rows close.
+class QLayout;
+void TightGroupLayout(QLayout* layout);
+// A page's own layout: thin margins and groups close together.
+void TightPageLayout(QLayout* layout);
+// A column of a page: the widgets one under the other from the top.
+class QVBoxLayout;
+QVBoxLayout* MakeColumn(std::initializer_list<QWidget*> widgets);
 
 // A new entry in a grid layout row: a widget with a tiny fixed spin on its right.
 QWidget* WithSpin(QLineEdit* edit, CSpinButton* spin, bool buddy = true);

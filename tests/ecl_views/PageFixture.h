@@ -20,7 +20,7 @@
 
 namespace pagetest {
 
-// The sheet's page area inside the ECL panel.
+// Room for a page on its own, outside the sheet (the layout test checks the pages in the panel).
 inline constexpr int kPageWidth = 724;
 inline constexpr int kPageHeight = 240;
 
