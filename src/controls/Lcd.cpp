@@ -96,11 +96,17 @@ void CLcd::SetRowText(int row, int column, const std::string& text)
     std::string put = text;
     if (column == 0)
         put.resize(static_cast<std::size_t>(m_columns), ' ');
-    for (std::size_t i = 0; i < put.size() && column + static_cast<int>(i) < m_columns; ++i)
-        m_text[static_cast<std::size_t>(row * m_columns + column) + i] = put[i];
+    bool changed = false;
+    for (std::size_t i = 0; i < put.size() && column + static_cast<int>(i) < m_columns; ++i) {
+        char& cell = m_text[static_cast<std::size_t>(row * m_columns + column) + i];
+        changed = changed || cell != put[i];
+        cell = put[i];
+    }
     if (m_editing && row == m_caretRow)
         m_caretChar = CharAt(m_caretRow, m_caretColumn);
-    update();
+    // The panels set their displays on every timer tick; an unchanged display is not painted again.
+    if (changed)
+        update();
 }
 
 char CLcd::CharAt(int row, int column) const
