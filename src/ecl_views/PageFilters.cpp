@@ -49,6 +49,7 @@ CPageFilters::CPageFilters(QWidget* parent)
     t->addWidget(m_extDelay, 3, 1);
     t->addWidget(new QLabel(QStringLiteral("Frames")), 3, 2);
     // The delay's spin exists for its range but is not shown.
+    m_extDelaySpin->setParent(this);
     m_extDelaySpin->hide();
     m_extDelaySpin->SetBuddy(m_extDelay);
     auto* layout = new QHBoxLayout(this);

@@ -2,11 +2,13 @@
 
 #include "tests/ecl_views/PageFixture.h"
 
+#include "src/ecl_views/EclParameterPages.h"
 #include "src/ecl_views/PageAudio.h"
 #include "src/ecl_views/PageComments.h"
 #include "src/ecl_views/PageEvents.h"
 #include "src/params/EclDataType.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 
 using namespace pagetest;
@@ -210,6 +212,21 @@ TEST_F(AudioPage, ApplySendsInOrderAfterStoring)
     EXPECT_EQ(encoder.Setters(), (std::vector<std::string>{"SetAudioGainLeft=2", "SetAudioGainRight=-4",
                                                            "SetAudioAttenuation=1", "SetAudioMode=1",
                                                            "SetAudioSampleRate=44100"}));
+}
+
+} // namespace
+
+namespace {
+
+// A control left without a parent is a hidden top-level window that outlives its page.
+TEST(ParameterPages, EveryControlGoesWithItsPage)
+{
+    const qsizetype before = QApplication::topLevelWidgets().size();
+    std::vector<CPageEcl*> pages = CreateParameterPages();
+    ASSERT_EQ(pages.size(), 10u);
+    for (CPageEcl* page : pages)
+        delete page;
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
 }
 
 } // namespace
