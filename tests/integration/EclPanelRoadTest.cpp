@@ -4,7 +4,7 @@
 // judged by ffprobe; and the exit's offer to save a changed list. Screenshots of the main window
 // are saved for a person to look at.
 
-#include "tests/support/SoftwareBoard.h"
+#include "tests/integration/ProgramFolder.h"
 #include "platform/win/ScriptedBoxes.h"
 #include "platform/win/Window.h"
 #include "src/app/KivApp.h"
@@ -73,16 +73,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        // The encoder writes its output files, and the table its column layout, in the working folder.
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        qputenv("KIVOSTREAM_CONFIG_DIR", dir.path().toLocal8Bit());
-        UseSoftwareBoard();
-        qunsetenv("KIVBOARD_UNPACED");    // real time, as a schedule runs
-        qunsetenv("KIVBOARD_REFUSE");
-        qunsetenv("KIVBOARD_ERROR_AFTER");
-        ClearEclBatchActive();
+        ASSERT_TRUE(dir.Enter());
         // Comments editable in place, as a layout may make it.
         auto layout = ecl::BuiltInLayout();
         layout[kCommentsColumn].flags &= static_cast<std::uint16_t>(~ecl::kFlagReadOnly);
@@ -110,8 +101,7 @@ protected:
         app.reset();
         RegisterPanel(PanelKind::Viewer, {});
         RegisterPanel(PanelKind::Ecl, {});
-        QDir::setCurrent(previous);
-        qunsetenv("KIVOSTREAM_CONFIG_DIR");
+        dir.Leave();
     }
 
     bool Command(res::Id id)
@@ -147,8 +137,7 @@ protected:
         widget->grab().save(QStringLiteral(KIV_SCREENSHOT_DIR "/") + QLatin1String(name));
     }
 
-    QTemporaryDir dir;
-    QString previous;
+    ProgramFolder dir;
     win::ScriptedBoxes boxes;
     std::unique_ptr<CKivApp> app;
     CMainFrame* frame = nullptr;

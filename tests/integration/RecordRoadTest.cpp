@@ -3,7 +3,7 @@
 // stand-in, detach and attach of the preview, and the close refused while recording.
 
 #include "platform/decoder/Monitor.h"
-#include "tests/support/SoftwareBoard.h"
+#include "tests/integration/ProgramFolder.h"
 #include "platform/win/ScriptedBoxes.h"
 #include "platform/win/Window.h"
 #include "src/app/KivApp.h"
@@ -50,17 +50,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        // The encoder writes its output files into the working folder.
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        qputenv("KIVOSTREAM_CONFIG_DIR", dir.path().toLocal8Bit());
-        UseSoftwareBoard();
-        qunsetenv("KIVBOARD_UNPACED");    // real time, as an operator records
-        qunsetenv("KIVBOARD_REFUSE");
-        qunsetenv("KIVBOARD_ERROR_AFTER");
+        ASSERT_TRUE(dir.Enter());
         qputenv("KIVBOARD_LOG", Log().c_str()); // every buffer the board delivers
-        ClearEclBatchActive();
         RegisterPanel(PanelKind::Viewer, [](QWidget* parent) { return new CPanelViewer(parent); });
         app = std::make_unique<CKivApp>(QStringList{QStringLiteral("kivostream")});
         ASSERT_TRUE(app->InitInstance());
@@ -78,8 +69,7 @@ protected:
             Command(res::ID_STOP);
         app.reset();
         RegisterPanel(PanelKind::Viewer, {});
-        QDir::setCurrent(previous);
-        qunsetenv("KIVOSTREAM_CONFIG_DIR");
+        dir.Leave();
         qunsetenv("KIVBOARD_LOG");
     }
 
@@ -100,8 +90,7 @@ protected:
         widget->grab().save(QStringLiteral(KIV_SCREENSHOT_DIR "/") + QLatin1String(name));
     }
 
-    QTemporaryDir dir;
-    QString previous;
+    ProgramFolder dir;
     win::ScriptedBoxes boxes;
     std::unique_ptr<CKivApp> app;
     CMainFrame* frame = nullptr;

@@ -7,7 +7,7 @@
 // "Apply VTR Settings" and the screenshot of the main window with all three panels while a deck
 // plays.
 
-#include "tests/support/SoftwareBoard.h"
+#include "tests/integration/ProgramFolder.h"
 #include "platform/decoder/Monitor.h"
 #include "platform/win/Profile.h"
 #include "platform/win/ScriptedBoxes.h"
@@ -87,15 +87,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        qputenv("KIVOSTREAM_CONFIG_DIR", dir.path().toLocal8Bit());
-        UseSoftwareBoard();
-        qunsetenv("KIVBOARD_UNPACED");
-        qunsetenv("KIVBOARD_REFUSE");
-        qunsetenv("KIVBOARD_ERROR_AFTER");
-        ClearEclBatchActive();
+        ASSERT_TRUE(dir.Enter());
         ClearEncodingActive();
         vlansim::SimOptions options;
         options.deckNodes = {2, 10};
@@ -139,8 +131,7 @@ protected:
         RegisterPanel(PanelKind::Tapedeck, {});
         RegisterPanel(PanelKind::Ecl, {});
         sim->Stop();
-        QDir::setCurrent(previous);
-        qunsetenv("KIVOSTREAM_CONFIG_DIR");
+        dir.Leave();
         qunsetenv("KIVOSTREAM_COM1");
         ClearEclBatchActive();
         ClearEncodingActive();
@@ -191,8 +182,7 @@ protected:
     }
     std::string Output() const { return (fs::path(dir.path().toStdString()) / "Stream.mpg").string(); }
 
-    QTemporaryDir dir;
-    QString previous;
+    ProgramFolder dir;
     win::ScriptedBoxes boxes;
     std::unique_ptr<vlansim::VLanSimulator> sim;
     std::unique_ptr<CKivApp> app;
