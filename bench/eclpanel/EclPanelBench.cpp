@@ -13,6 +13,7 @@
 #include "src/player/PanelViewer.h"
 
 #include "platform/grid/DataTblDefs.h"
+#include "tests/support/SoftwareBoard.h"
 #include "platform/win/ScriptedBoxes.h"
 #include "platform/win/Window.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     const auto root = std::filesystem::temp_directory_path() / ("kiv_eclpanel_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     ::setenv("KIVOSTREAM_CONFIG_DIR", root.c_str(), 1);
+    UseSoftwareBoard();
     std::filesystem::current_path(root);
 
     // What main does, timed to the main window shown.
