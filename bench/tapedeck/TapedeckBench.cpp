@@ -160,13 +160,15 @@ void ProgramIdleCpu(vlansim::VLanSimulator& sim, const QString& config)
         std::printf("tapedeck_program_idle_cpu: program did not start\n");
         return;
     }
-    // Up, identified, decks known and polled.
+    // Up, identified, decks known and polled; then past the start-up's own work (the encoder's
+    // set-up, the second version query, the first keyboard polls), so the window holds idling only.
+    // The CPU clock counts in 10 ms ticks: 20 s resolve 0.05 % of a core.
     PumpUntil([&] { return sim.CountCommands("QW3") >= 1; }, 30000, 20);
-    PumpFor(4000);
+    PumpFor(10000);
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
     const long before = CpuTicks(program.processId());
     const auto start = Clock::now();
-    PumpFor(10000);
+    PumpFor(20000);
     const long after = CpuTicks(program.processId());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const bool polled = sim.CountCommands("QXA") > 0;
