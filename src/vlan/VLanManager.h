@@ -129,7 +129,7 @@ public:
     int GetRecordDeckNode() const;
     int GetEditRecorderNode() const;
     // The node last selected with "NDR" (0 for none).
-    int GetRecordNode() const { return m_recordNodeCache; }
+    int GetRecordNode() const;
 
     // The edit keyboard that takes "KG" replies and type-1 packets; null for none.
     void SetKeyboard(VLanKeyboard* keyboard);

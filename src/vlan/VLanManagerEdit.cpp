@@ -219,3 +219,8 @@ int VLanManager::GetEditRecorderNode() const {
     std::lock_guard lock(LinkLock());
     return m_editRecorderNode;
 }
+
+int VLanManager::GetRecordNode() const {
+    std::lock_guard lock(LinkLock());
+    return m_recordNodeCache;
+}
