@@ -183,6 +183,15 @@ protected:
                    (!encoderReady || win::IsEventSet(win::OpenEvent(CEncoder::kReadyEventName)));
         });
     }
+    // A roll stopped early still leaves pictures only once the recording holds some: a slow
+    // (sanitized, loaded) build may still be starting its encoder at a given count.
+    bool WaitForPictures()
+    {
+        return Pump([&] {
+            std::error_code error;
+            return fs::file_size(dir / "Stream.mpg", error) >= 64 * 1024 && !error;
+        });
+    }
     bool WaitForCount(int count)
     {
         const bool reached = Pump([&] {
@@ -289,6 +298,7 @@ TEST_F(TapedeckEncodeTest, QuitDuringARollAbortsTheEditAndStopsTheEncoder)
     thread->StartEncode(ENCTYPE_VTR, deck);
     ASSERT_TRUE(WaitForCount(45));
     ASSERT_TRUE(thread->Encoder().IsRunning());
+    ASSERT_TRUE(WaitForPictures());
     link->sim.ClearCommands();
     thread->Sequencer().Quit();
     EXPECT_EQ(thread->Sequencer().IsBusy(), 0);
@@ -313,12 +323,8 @@ TEST_F(TapedeckEncodeTest, EncoderThreadDeletedDuringARollEndsEverything)
     StartAll(true);
     thread->StartEncode(ENCTYPE_VTR, deck);
     ASSERT_TRUE(WaitForCount(45));
-    // The recording holds pictures before its thread goes (a slow build may still be starting).
+    ASSERT_TRUE(WaitForPictures());
     const fs::path file = dir / "Stream.mpg";
-    ASSERT_TRUE(Pump([&] {
-        std::error_code error;
-        return fs::file_size(file, error) >= 64 * 1024 && !error;
-    }));
     link->sim.ClearCommands();
     thread.reset();
     ASSERT_TRUE(Pump([&] { return CountCommand("AB") == 1 && CountCommand("ST") == 1; }));
@@ -337,6 +343,7 @@ TEST_F(TapedeckEncodeTest, LinkLostDuringARollRaisesVtrErrorAndAbortsTheEncode)
     ASSERT_TRUE(WaitForCount(45));
     // Short enough that the abort, not Mark Out, ends the recording.
     thread->Sequencer().SetStallBound(1500);
+    ASSERT_TRUE(WaitForPictures());
     ASSERT_TRUE(thread->Encoder().IsRunning());
     link->sim.SetSilent(true);
     ASSERT_TRUE(Pump([&] { return link->StateCount(VLAN_STATE_LOST) > 0; }));
