@@ -4,7 +4,8 @@
 // whole clip waits in the board's queue; then the thread is let go and the time until the
 // encoder reports ready (every buffer fetched, written, released, the files closed) is measured.
 // The same bytes, in the board's buffer size, are then written with plain write() calls in the
-// same run, three times; the best counts, and the spread tells how busy the machine was. Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
+// same run, three times; the best counts, and the spread tells how busy the machine was.
+// Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
 // off while the loop is timed: it is test instrumentation, not part of the loop.
 //
 // CPU: a 10-second clip at real-time pace; the encoder thread's CPU time (the host side: the loop,
@@ -15,7 +16,6 @@
 #include "platform/win/Tick.h"
 #include "src/encoder/Encoder.h"
 #include "tests/platform/win/LoopThread.h"
-#include "tests/support/SoftwareBoard.h"
 #include "tests/support/SoftwareBoard.h"
 
 #include <QCoreApplication>
@@ -133,7 +133,6 @@ double PlainWrite(const std::string& from, const std::string& to, bool chunked =
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    UseSoftwareBoard();
     UseSoftwareBoard();
     const fs::path dir = fs::temp_directory_path() / ("kivbench-dataready-" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -24,6 +24,10 @@ constexpr char CR = 13;
 constexpr char kCan = 24;
 constexpr auto kChunkGap = std::chrono::milliseconds(30);
 constexpr auto kTick = std::chrono::milliseconds(5);
+// A timed wake-up comes late by up to this much on a busy or virtual machine: the last stretch
+// before a reply is due is spun out rather than slept, so replies leave when the line delivers
+// them, not when the scheduler gets round to it.
+constexpr auto kSpin = std::chrono::microseconds(200);
 // How long the roll waits at its start point for time-code reporting to be switched on.
 constexpr auto kReadyWait = std::chrono::seconds(3);
 
@@ -89,14 +93,17 @@ void VLanSimulator::Run() {
     ::prctl(PR_SET_TIMERSLACK, 1UL);
     for (;;) {
         Clock::time_point wakeAt;
+        Clock::time_point replyDue = Clock::time_point::max();
         {
             std::lock_guard lock(m_mutex);
             if (!m_running)
                 return;
             const auto now = Clock::now();
             wakeAt = now + kTick;
-            if (!m_output.empty())
-                wakeAt = std::min(wakeAt, m_output.front().first);
+            if (!m_output.empty()) {
+                replyDue = m_output.front().first;
+                wakeAt = std::min(wakeAt, replyDue - kSpin);
+            }
         }
         // Line pacing needs sub-millisecond wake-ups: a byte at 38400 baud takes 260 us.
         const auto wait = std::max(Clock::duration::zero(), wakeAt - Clock::now());
@@ -108,6 +115,10 @@ void VLanSimulator::Run() {
         if (fds[0].revents & POLLIN) {
             std::uint64_t value;
             [[maybe_unused]] auto n = ::read(m_wake, &value, sizeof value);
+        }
+        if (!(fds[1].revents & POLLIN) && replyDue - Clock::now() <= kSpin) {
+            while (Clock::now() < replyDue) {
+            }
         }
         std::lock_guard lock(m_mutex);
         const auto now = Clock::now();
