@@ -18,9 +18,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,6 +45,29 @@ bool PumpUntil(const std::function<bool()>& done, int ms) {
         loop.exec();
     }
     return true;
+}
+
+// The machine's cpu line: time every CPU spent, and the part a hypervisor ran something else
+// (steal). A command's wake-ups wait for a CPU the host may not give at once.
+struct CpuTimes {
+    double total = 0;
+    double steal = 0;
+};
+
+CpuTimes MachineCpu() {
+    CpuTimes times;
+    std::FILE* stat = std::fopen("/proc/stat", "r");
+    if (!stat)
+        return times;
+    unsigned long long v[8] = {};
+    if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
+                    &v[3], &v[4], &v[5], &v[6], &v[7]) == 8) {
+        for (unsigned long long x : v)
+            times.total += static_cast<double>(x);
+        times.steal = static_cast<double>(v[7]);
+    }
+    std::fclose(stat);
+    return times;
 }
 
 double ProcessCpuMs() {
@@ -101,11 +129,56 @@ std::int64_t NowUs() {
         .count();
 }
 
-double Median(std::vector<double> values) {
+double Percentile(std::vector<double> values, double at) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(values.size() * at))];
+}
+
+double Median(std::vector<double> values) { return Percentile(std::move(values), 0.5); }
+
+// A bare round trip through a pseudo-terminal on this machine: a command line out, one byte
+// back as soon as it is read, no pacing and no Qt. Every command of the link pays it on top of
+// the line time, so it bounds the rate the link can reach against the simulator here.
+double PtyRoundTripUs() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return -1;
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        ::close(master);
+        return -1;
+    }
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    constexpr int kTrips = 1000;
+    std::thread echo([master] {
+        char buffer[16];
+        for (int i = 0; i < kTrips; ++i) {
+            pollfd fd{master, POLLIN, 0};
+            ::poll(&fd, 1, 1000);
+            if (::read(master, buffer, sizeof buffer) <= 0 || ::write(master, "\r", 1) != 1)
+                return;
+        }
+    });
+    std::vector<double> trips;
+    char buffer[16];
+    for (int i = 0; i < kTrips; ++i) {
+        const std::int64_t start = NowUs();
+        if (::write(slave, "QE\r", 3) != 3)
+            break;
+        pollfd fd{slave, POLLIN, 0};
+        if (::poll(&fd, 1, 1000) <= 0 || ::read(slave, buffer, sizeof buffer) <= 0)
+            break;
+        trips.push_back(static_cast<double>(NowUs() - start));
+    }
+    echo.join();
+    ::close(slave);
+    ::close(master);
+    return trips.size() == kTrips ? Median(trips) : -1;
 }
 
 int CommandThroughput() {
@@ -120,6 +193,7 @@ int CommandThroughput() {
     const char* command = "QE"; // answered by a bare CR
     const long before = rig.replies;
     rig.timing = true;
+    const CpuTimes machineBefore = MachineCpu();
     const std::int64_t start = NowUs();
     for (int i = 0; i < kCommands; ++i)
         rig.link->QueueCommand(command, 0);
@@ -128,6 +202,7 @@ int CommandThroughput() {
         return 1;
     }
     const double seconds = (NowUs() - start) / 1e6;
+    const CpuTimes machineAfter = MachineCpu();
     rig.timing = false;
     const double rate = kCommands / seconds;
     // 10 bits a byte; one command line with its CR out, one CR back.
@@ -154,11 +229,25 @@ int CommandThroughput() {
     std::printf("vlan_line_time_per_command: %.0f us\n", lineUs);
     std::printf("vlan_reply_wait_median: %.0f us\n", waitUs);
     std::printf("vlan_link_turnaround_median: %.0f us\n", turnUs);
+    // The rate counts every command: slow ones weigh in however few they are.
+    std::printf("vlan_reply_wait_p90: %.0f us\n", Percentile(wait, 0.9));
+    std::printf("vlan_link_turnaround_p90: %.0f us\n", Percentile(turn, 0.9));
+    const double all = machineAfter.total - machineBefore.total;
+    const double stealPercent =
+        all > 0 ? 100.0 * (machineAfter.steal - machineBefore.steal) / all : 0;
+    std::printf("vlan_machine_steal_percent: %.1f %%\n", stealPercent);
+    const double ptyUs = PtyRoundTripUs();
+    std::printf("vlan_pty_round_trip_median: %.0f us\n", ptyUs);
+    if (ptyUs > 0)
+        std::printf("vlan_command_rate_ceiling_here: %.3f\n", lineUs / (lineUs + ptyUs));
     if (ratio < 0.85)
         std::printf("vlan_command_rate_short_because: each command waits %.0f us beyond its %.0f us "
-                    "of line time for its reply (wake-ups of the simulator, the pseudo-terminal and "
-                    "the comm thread), and the link takes %.0f us to send the next\n",
-                    waitUs - lineUs, lineUs, turnUs);
+                    "of line time for its reply, of which a bare pseudo-terminal round trip on this "
+                    "machine takes %.0f us (the simulator's and the comm thread's wake-ups, the "
+                    "terminal layer's deferred delivery in each direction), and the link takes "
+                    "%.0f us to send the next; one command in ten waits more than %.0f us, while "
+                    "the host ran other work on this machine's CPUs %.1f %% of the time\n",
+                    waitUs - lineUs, lineUs, ptyUs, turnUs, Percentile(wait, 0.9), stealPercent);
     return 0;
 }
 
