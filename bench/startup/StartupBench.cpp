@@ -3,13 +3,16 @@
 // server maps its top-level window (watched on the root window, as a window manager would).
 // Five runs each, alternating; the medians count. Without a display the bench starts its own
 // Xvfb. The program runs in a scratch folder with its own settings and the software board of
-// this build tree.
+// this build tree, and a simulated V-LAN transmitter on its COM ports: the tape-deck panel
+// opens its port before the main window shows, and a port that does not open puts up a box
+// first, titled like the main window.
 //
 // What the program has loaded by then is what its start-up pays for: at the map each process is
 // stopped and the shared libraries in its /proc/<pid>/maps are counted; when the program stays
 // over 1.2x the bare window, the libraries it has beyond the bare window's are listed.
 
 #include "tests/support/SoftwareBoard.h"
+#include "tools/vlansim/VLanSimulator.h"
 
 #include <xcb/xcb.h>
 
@@ -176,6 +179,13 @@ int main()
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
     unsetenv("QT_QPA_PLATFORM");
     UseSoftwareBoard();
+    vlansim::VLanSimulator vlan;
+    if (!vlan.Start()) {
+        std::fprintf(stderr, "no pseudo-terminal for the V-LAN simulator\n");
+        return 1;
+    }
+    for (const char* port : {"KIVOSTREAM_COM1", "KIVOSTREAM_COM2", "KIVOSTREAM_COM3", "KIVOSTREAM_COM4"})
+        setenv(port, vlan.DevicePath().c_str(), 1);
 
     constexpr int kRuns = 5;
     std::vector<double> program, bare;
