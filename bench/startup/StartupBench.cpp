@@ -7,9 +7,10 @@
 // opens its port before the main window shows, and a port that does not open puts up a box
 // first, titled like the main window.
 //
-// What the program has loaded by then is what its start-up pays for: at the map each process is
-// stopped and the shared libraries in its /proc/<pid>/maps are counted; when the program stays
-// over 1.2x the bare window, the libraries it has beyond the bare window's are listed.
+// What the program has loaded and done by then is what its start-up pays for: at the map each
+// process is stopped, the shared libraries in its /proc/<pid>/maps are counted and the CPU time
+// of its threads is read; when the program stays over 1.2x the bare window, the libraries it has
+// beyond the bare window's are listed.
 
 #include "tests/support/SoftwareBoard.h"
 #include "tools/vlansim/VLanSimulator.h"
@@ -94,8 +95,23 @@ std::set<std::string> MappedLibraries(pid_t pid)
     return names;
 }
 
+// CPU time of all the process's threads so far, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (stat >> nanoseconds)
+            total += nanoseconds * 1e-9;
+    }
+    return total;
+}
+
 struct Start {
     double seconds = 0;
+    double cpuSeconds = 0;           // used by then
     std::set<std::string> libraries; // mapped when the window mapped
 };
 
@@ -129,7 +145,7 @@ std::optional<Start> TimeStart(xcb_connection_t* c, const char* program, const s
             if (WindowTitle(c, map->window).find(title) != std::string::npos) {
                 kill(pid, SIGSTOP);
                 seconds = Start{std::chrono::duration<double>(at - start).count(),
-                                MappedLibraries(pid)};
+                                CpuSeconds(pid), MappedLibraries(pid)};
             }
         }
         std::free(e);
@@ -189,18 +205,20 @@ int main()
 
     constexpr int kRuns = 5;
     std::vector<double> program, bare;
-    std::vector<double> programLibraries, bareLibraries;
+    std::vector<double> programLibraries, bareLibraries, programCpu, bareCpu;
     std::set<std::string> programOnly; // of the last run of each
     std::set<std::string> programLast, bareLast;
     for (int i = 0; i < kRuns; ++i) {
         if (const auto s = TimeStart(c, KIV_PROGRAM_PATH, "Kivostream")) {
             program.push_back(s->seconds);
             programLibraries.push_back(static_cast<double>(s->libraries.size()));
+            programCpu.push_back(s->cpuSeconds);
             programLast = s->libraries;
         }
         if (const auto s = TimeStart(c, KIV_BARE_WINDOW_PATH, "Bare Main Window")) {
             bare.push_back(s->seconds);
             bareLibraries.push_back(static_cast<double>(s->libraries.size()));
+            bareCpu.push_back(s->cpuSeconds);
             bareLast = s->libraries;
         }
     }
@@ -227,6 +245,8 @@ int main()
     std::printf("startup_runs: %zu program, %zu bare of %d\n", program.size(), bare.size(), kRuns);
     std::printf("startup_program_libraries_at_map: %.0f libraries\n", Median(programLibraries));
     std::printf("startup_bare_window_libraries_at_map: %.0f libraries\n", Median(bareLibraries));
+    std::printf("startup_program_cpu_to_map: %.1f ms\n", Median(programCpu) * 1e3);
+    std::printf("startup_bare_window_cpu_to_map: %.1f ms\n", Median(bareCpu) * 1e3);
     if (p < 0 || b < 0) {
         std::printf("# a start did not map its window within 30 s\n");
     } else if (p / b > 1.2) {
@@ -234,7 +254,8 @@ int main()
                     "window mapped:", programOnly.size());
         for (const std::string& name : programOnly)
             std::printf(" %s", name.c_str());
-        std::printf("\n");
+        std::printf("\n# and used %.1f ms of CPU more than the bare window to get there\n",
+                    (Median(programCpu) - Median(bareCpu)) * 1e3);
     }
     return 0;
 }
