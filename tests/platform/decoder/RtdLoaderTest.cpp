@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,14 @@ TEST(RtdLoader, LoadsTheModuleAtTheFirstCallAndForwardsToIt)
     EXPECT_FALSE(Mapped("kivdecoder.so"));
     EXPECT_FALSE(Mapped("libavcodec.so"));
 
-    ASSERT_EQ(rtdInitSystem(1, 0, 0), RTD_OK);
+    // The first call may come from two threads at once (the user interface and the encoder's
+    // preview): both wait for the one load.
+    RTDRESULT first[2] = {RTD_ERR_PARAM, RTD_ERR_PARAM};
+    std::thread other([&] { first[1] = rtdInitSystem(1, 0, 0); });
+    first[0] = rtdInitSystem(1, 0, 0);
+    other.join();
+    ASSERT_EQ(first[0], RTD_OK);
+    ASSERT_EQ(first[1], RTD_OK);
     EXPECT_TRUE(Mapped("kivdecoder.so"));
     EXPECT_TRUE(Mapped("libavcodec.so"));
 
