@@ -3,9 +3,17 @@
 // server maps its top-level window (watched on the root window, as a window manager would).
 // Five runs each, alternating; the medians count. Without a display the bench starts its own
 // Xvfb. The program runs in a scratch folder with its own settings and the software board of
-// this build tree.
+// this build tree, and a simulated V-LAN transmitter on its COM ports: the tape-deck panel
+// opens its port before the main window shows, and a port that does not open puts up a box
+// first, titled like the main window.
+//
+// What the program has loaded and done by then is what its start-up pays for: at the map each
+// process is stopped, the shared libraries in its /proc/<pid>/maps are counted and the CPU time
+// of its threads is read; when the program stays over 1.2x the bare window, the libraries it has
+// beyond the bare window's are listed.
 
 #include "tests/support/SoftwareBoard.h"
+#include "tools/vlansim/VLanSimulator.h"
 
 #include <xcb/xcb.h>
 
@@ -15,7 +23,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <signal.h>
 #include <poll.h>
 #include <spawn.h>
@@ -66,9 +77,49 @@ std::string WindowTitle(xcb_connection_t* c, xcb_window_t w)
     return title;
 }
 
+// The shared libraries mapped into a process, by file name.
+std::set<std::string> MappedLibraries(pid_t pid)
+{
+    std::set<std::string> names;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string path = line.substr(slash);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (name.find(".so") != std::string::npos)
+            names.insert(name);
+    }
+    return names;
+}
+
+// CPU time of all the process's threads so far, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (stat >> nanoseconds)
+            total += nanoseconds * 1e-9;
+    }
+    return total;
+}
+
+struct Start {
+    double seconds = 0;
+    double cpuSeconds = 0;           // used by then
+    std::set<std::string> libraries; // mapped when the window mapped
+};
+
 // Starts `program` and waits until a top-level window whose title holds `title` is mapped; the
-// seconds that took, or nothing. The process is ended afterwards.
-std::optional<double> TimeStart(xcb_connection_t* c, const char* program, const std::string& title)
+// seconds that took and the libraries loaded by then, or nothing. The process is stopped at the
+// map (within the event's delivery, so a library it loads right after may be counted) and ended
+// afterwards.
+std::optional<Start> TimeStart(xcb_connection_t* c, const char* program, const std::string& title)
 {
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) // maps of earlier runs
         std::free(e);
@@ -77,7 +128,7 @@ std::optional<double> TimeStart(xcb_connection_t* c, const char* program, const 
     pid_t pid = -1;
     if (posix_spawn(&pid, program, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
         return std::nullopt;
-    std::optional<double> seconds;
+    std::optional<Start> seconds;
     const auto deadline = start + std::chrono::seconds(30);
     pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
     while (!seconds && Clock::now() < deadline) {
@@ -91,12 +142,16 @@ std::optional<double> TimeStart(xcb_connection_t* c, const char* program, const 
         if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY) {
             const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(e);
             const auto at = Clock::now();
-            if (WindowTitle(c, map->window).find(title) != std::string::npos)
-                seconds = std::chrono::duration<double>(at - start).count();
+            if (WindowTitle(c, map->window).find(title) != std::string::npos) {
+                kill(pid, SIGSTOP);
+                seconds = Start{std::chrono::duration<double>(at - start).count(),
+                                CpuSeconds(pid), MappedLibraries(pid)};
+            }
         }
         std::free(e);
     }
     kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
     int status = 0;
     waitpid(pid, &status, 0);
     return seconds;
@@ -140,15 +195,35 @@ int main()
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
     unsetenv("QT_QPA_PLATFORM");
     UseSoftwareBoard();
+    vlansim::VLanSimulator vlan;
+    if (!vlan.Start()) {
+        std::fprintf(stderr, "no pseudo-terminal for the V-LAN simulator\n");
+        return 1;
+    }
+    for (const char* port : {"KIVOSTREAM_COM1", "KIVOSTREAM_COM2", "KIVOSTREAM_COM3", "KIVOSTREAM_COM4"})
+        setenv(port, vlan.DevicePath().c_str(), 1);
 
     constexpr int kRuns = 5;
     std::vector<double> program, bare;
+    std::vector<double> programLibraries, bareLibraries, programCpu, bareCpu;
+    std::set<std::string> programOnly; // of the last run of each
+    std::set<std::string> programLast, bareLast;
     for (int i = 0; i < kRuns; ++i) {
-        if (const auto s = TimeStart(c, KIV_PROGRAM_PATH, "Kivostream"))
-            program.push_back(*s);
-        if (const auto s = TimeStart(c, KIV_BARE_WINDOW_PATH, "Bare Main Window"))
-            bare.push_back(*s);
+        if (const auto s = TimeStart(c, KIV_PROGRAM_PATH, "Kivostream")) {
+            program.push_back(s->seconds);
+            programLibraries.push_back(static_cast<double>(s->libraries.size()));
+            programCpu.push_back(s->cpuSeconds);
+            programLast = s->libraries;
+        }
+        if (const auto s = TimeStart(c, KIV_BARE_WINDOW_PATH, "Bare Main Window")) {
+            bare.push_back(s->seconds);
+            bareLibraries.push_back(static_cast<double>(s->libraries.size()));
+            bareCpu.push_back(s->cpuSeconds);
+            bareLast = s->libraries;
+        }
     }
+    std::set_difference(programLast.begin(), programLast.end(), bareLast.begin(), bareLast.end(),
+                        std::inserter(programOnly, programOnly.end()));
     xcb_disconnect(c);
     if (xvfb > 0) {
         kill(xvfb, SIGTERM);
@@ -161,10 +236,26 @@ int main()
     std::printf("startup_program_to_mapped: %.1f ms\n", p * 1e3);
     std::printf("startup_bare_window_to_mapped: %.1f ms\n", b * 1e3);
     std::printf("startup_program_vs_bare: %.2f x\n", p > 0 && b > 0 ? p / b : 0.0);
+    std::printf("startup_program_spread: %.1f .. %.1f ms\n",
+                program.empty() ? 0.0 : *std::min_element(program.begin(), program.end()) * 1e3,
+                program.empty() ? 0.0 : *std::max_element(program.begin(), program.end()) * 1e3);
+    std::printf("startup_bare_window_spread: %.1f .. %.1f ms\n",
+                bare.empty() ? 0.0 : *std::min_element(bare.begin(), bare.end()) * 1e3,
+                bare.empty() ? 0.0 : *std::max_element(bare.begin(), bare.end()) * 1e3);
     std::printf("startup_runs: %zu program, %zu bare of %d\n", program.size(), bare.size(), kRuns);
-    if (p < 0 || b < 0)
+    std::printf("startup_program_libraries_at_map: %.0f libraries\n", Median(programLibraries));
+    std::printf("startup_bare_window_libraries_at_map: %.0f libraries\n", Median(bareLibraries));
+    std::printf("startup_program_cpu_to_map: %.1f ms\n", Median(programCpu) * 1e3);
+    std::printf("startup_bare_window_cpu_to_map: %.1f ms\n", Median(bareCpu) * 1e3);
+    if (p < 0 || b < 0) {
         std::printf("# a start did not map its window within 30 s\n");
-    else if (p / b > 1.2)
-        std::printf("# over 1.2x: what the program still does before its window maps costs the rest\n");
+    } else if (p / b > 1.2) {
+        std::printf("# over 1.2x: the program had %zu libraries more than the bare window when its "
+                    "window mapped:", programOnly.size());
+        for (const std::string& name : programOnly)
+            std::printf(" %s", name.c_str());
+        std::printf("\n# and used %.1f ms of CPU more than the bare window to get there\n",
+                    (Median(programCpu) - Median(bareCpu)) * 1e3);
+    }
     return 0;
 }

@@ -7,6 +7,9 @@
 // (source 0, the live preview). "Board busy" (rtdInitBoard answers 1) means another holder has
 // the board's lock file: $KIVOSTREAM_DECODER_LOCK, else kivostream-decoder0.lock in
 // $XDG_RUNTIME_DIR or /tmp.
+//
+// Tests link the SDK in (kiv_platform_decoder); the program reaches it in the library it loads
+// at the first call (kiv_platform_decoder_loader, RtdModule.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,7 @@ constexpr RTDRESULT RTD_ERR_FILE = -4;        // the file cannot be read
 constexpr RTDRESULT RTD_ERR_FORMAT = -5;      // not an MPEG stream the board plays
 constexpr RTDRESULT RTD_ERR_STATE = -6;       // the call does not fit the board's state
 constexpr RTDRESULT RTD_ERR_LOCK = -7;        // the board's lock file cannot be used
+constexpr RTDRESULT RTD_ERR_NO_LIBRARY = -8;  // the SDK's library (kivdecoder.so) cannot be loaded
 
 // Targets of rtdSetParams / rtdGetParams.
 constexpr std::int16_t RTD_BOARD0 = 0;

@@ -19,11 +19,12 @@ constexpr std::int16_t kSourceFile = 1;
 
 } // namespace
 
+// The SDK comes up with the first file or preview, not here: the switch is built while the
+// program starts, and the SDK's library (with the decoding libraries beneath it) is loaded by
+// the first rtd* call, which must not delay the main window.
 COptibaseDecoder::COptibaseDecoder(std::int16_t videoStandard, std::int16_t streamType)
     : m_nVideoStandard(videoStandard), m_nStreamType(streamType)
 {
-    rtdInitSystem(1, 0, 0);
-    m_bSystemUp = true;
 }
 
 COptibaseDecoder::~COptibaseDecoder()
@@ -59,7 +60,7 @@ void COptibaseDecoder::Box(std::string text, win::UINT type)
 bool COptibaseDecoder::Open(std::string path)
 {
     m_strPath = std::move(path);
-    // Close gave the SDK system back; a file needs it again.
+    // Not up yet, or Close gave the SDK system back: a file needs it.
     if (!m_bSystemUp) {
         rtdInitSystem(1, 0, 0);
         m_bSystemUp = true;
@@ -194,8 +195,11 @@ void COptibaseDecoder::GoToEnd()
 
 void COptibaseDecoder::Close()
 {
-    rtdFreeBoard(RTD_BOARD0);
-    rtdFreeSystem();
+    // A SDK that never came up holds nothing; asking it would load its library at shut-down.
+    if (m_bSystemUp) {
+        rtdFreeBoard(RTD_BOARD0);
+        rtdFreeSystem();
+    }
     m_bSystemUp = false;
     m_bFileOpen = false;
     m_bPlayerFile = false;

@@ -72,7 +72,7 @@ private:
     float m_fFrameRate = 29.97f;
     RTD_FILE_INFO* m_pFileInfo = nullptr;
 
-    bool m_bSystemUp = false;         // rtdInitSystem since the last rtdFreeSystem
+    bool m_bSystemUp = false;         // rtdInitSystem since construction or the last rtdFreeSystem
     bool m_bPlayerFile = false;       // a file is open for playback, from Open to Close
     bool m_bPositionReported = false; // a failed position query was reported
     std::vector<DecoderReport> m_reports;

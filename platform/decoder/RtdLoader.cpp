@@ -1,0 +1,165 @@
+// The rtd* calls of the program: each loads the decoder board's library on first use and
+// forwards to it. The library is looked for where the encoder board's driver is: beside the
+// program, then in the installed layout's ../lib/kivostream/. When it cannot be loaded, every
+// call fails with RTD_ERR_NO_LIBRARY and rtdPrintErr says which file and why, so the program
+// goes on without playback.
+
+#include "platform/decoder/RtdModule.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using decoder::RtdCalls;
+
+namespace {
+
+struct Module {
+    const RtdCalls* calls = nullptr;
+    std::string error; // why calls is NULL
+};
+
+fs::path ProgramFolder()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path(ec) : exe.parent_path();
+}
+
+std::string ModulePath()
+{
+    const fs::path folder = ProgramFolder();
+    const fs::path candidates[] = {folder / decoder::kModuleFileName,
+                                   folder / ".." / "lib" / "kivostream" / decoder::kModuleFileName};
+    std::error_code ec;
+    for (const fs::path& c : candidates)
+        if (fs::exists(c, ec)) return c.lexically_normal().string();
+    return candidates[0].string();
+}
+
+std::string LastDlError()
+{
+    const char* why = dlerror();
+    return why ? why : "unknown reason";
+}
+
+Module Load()
+{
+    Module module;
+    const std::string path = ModulePath();
+    const std::string what = "The decoder board's library " + path;
+    // Never closed: the board and its monitor window live until the program ends.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        module.error = what + " cannot be loaded: " + LastDlError();
+        return module;
+    }
+    auto entry = reinterpret_cast<decoder::ModuleEntry>(dlsym(library, decoder::kModuleEntry));
+    if (!entry) {
+        module.error = what + " has no entry " + decoder::kModuleEntry + ": " + LastDlError();
+        dlclose(library);
+        return module;
+    }
+    module.calls = entry();
+    if (!module.calls) {
+        module.error = what + " gives no calls";
+        dlclose(library);
+    }
+    return module;
+}
+
+const Module& Loaded()
+{
+    static Module module;
+    static std::once_flag once;
+    std::call_once(once, [] { module = Load(); });
+    return module;
+}
+
+template <class Fn, class... Args>
+RTDRESULT Forward(Fn RtdCalls::*call, Args... args)
+{
+    const Module& module = Loaded();
+    if (!module.calls) return RTD_ERR_NO_LIBRARY;
+    return (module.calls->*call)(args...);
+}
+
+} // namespace
+
+RTDRESULT rtdInitSystem(std::int16_t mode, std::int16_t reserved1, std::int16_t reserved2)
+{
+    return Forward(&RtdCalls::initSystem, mode, reserved1, reserved2);
+}
+
+RTDRESULT rtdFreeSystem()
+{
+    return Forward(&RtdCalls::freeSystem);
+}
+
+RTDRESULT rtdInitBoard(std::int16_t board, std::int16_t bufferCount, std::int16_t standard,
+                       std::int16_t streamType, std::int16_t outputs)
+{
+    return Forward(&RtdCalls::initBoard, board, bufferCount, standard, streamType, outputs);
+}
+
+RTDRESULT rtdFreeBoard(std::int16_t board)
+{
+    return Forward(&RtdCalls::freeBoard, board);
+}
+
+RTDRESULT rtdSetParams(std::int16_t target, std::int16_t param, std::int32_t value)
+{
+    return Forward(&RtdCalls::setParams, target, param, value);
+}
+
+RTDRESULT rtdGetParams(std::int16_t target, std::int16_t param, std::int32_t* value)
+{
+    return Forward(&RtdCalls::getParams, target, param, value);
+}
+
+RTDRESULT rtdFileInfo(const char* path, RTD_FILE_INFO** info)
+{
+    return Forward(&RtdCalls::fileInfo, path, info);
+}
+
+RTDRESULT rtdFreeInfoBuf(RTD_FILE_INFO* info)
+{
+    return Forward(&RtdCalls::freeInfoBuf, info);
+}
+
+RTDRESULT rtdOpen(std::int16_t board, const char* path, std::int16_t mode)
+{
+    return Forward(&RtdCalls::open, board, path, mode);
+}
+
+RTDRESULT rtdPlay(std::int16_t board, std::int32_t from, std::int32_t to, std::int16_t mode)
+{
+    return Forward(&RtdCalls::play, board, from, to, mode);
+}
+
+RTDRESULT rtdPlayBuf(std::int16_t board, const void* data, std::int32_t length)
+{
+    return Forward(&RtdCalls::playBuf, board, data, length);
+}
+
+RTDRESULT rtdPause(std::int16_t board)
+{
+    return Forward(&RtdCalls::pause, board);
+}
+
+RTDRESULT rtdPrintErr(char* buffer, std::int16_t size)
+{
+    const Module& module = Loaded();
+    if (module.calls) return module.calls->printErr(buffer, size);
+    if (!buffer || size <= 0) return RTD_ERR_PARAM;
+    const std::size_t n = std::min(module.error.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, module.error.data(), n);
+    buffer[n] = '\0';
+    return static_cast<RTDRESULT>(n);
+}
