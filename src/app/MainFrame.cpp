@@ -22,7 +22,6 @@
 namespace {
 
 const char* const kCaption = "Kivostream Pro";
-constexpr int kIdleUpdateMs = 200;
 
 // The prompt and the tooltip of a command's string.
 std::pair<QString, QString> PromptAndTip(res::Id id)
@@ -73,8 +72,6 @@ CMainFrame::CMainFrame(CCmdTarget* app, CKivDoc* doc) : m_app(app), m_doc(doc)
 
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
-    m_idleUpdate.setInterval(kIdleUpdateMs);
-    connect(&m_idleUpdate, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -82,7 +79,6 @@ CMainFrame::~CMainFrame()
     // Focus moves while the window is torn down; it must not reach this half-destroyed frame.
     disconnect(qApp, nullptr, this, nullptr);
     m_timer.stop();
-    m_idleUpdate.stop();
     // The panels go with their parent; nothing may route to them from here on.
     m_activeTarget = nullptr;
 }
@@ -99,7 +95,6 @@ bool CMainFrame::Create()
     fileOutput->setCheckable(true);
     fileOutput->setChecked(true);
     m_router->UpdateAll();
-    m_idleUpdate.start();
     return true;
 }
 
@@ -303,9 +298,12 @@ void CMainFrame::UpdateTitle(const char* name)
 
 void CMainFrame::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_timer.timerId())
+    if (event->timerId() == m_timer.timerId()) {
         RefreshPanels();
-    else
+        // The commands' enabled states follow on the same tick: a timer of their own would wake
+        // an idle program once more every fifth of a second.
+        UpdateCommandUI();
+    } else
         QMainWindow::timerEvent(event);
 }
 
@@ -339,7 +337,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             return;
         // Stopped before any panel closes, so no refresh reaches a panel that is going.
         m_timer.stop();
-        m_idleUpdate.stop();
         m_closing = true;
         if (m_viewer)
             m_viewer->close();

@@ -11,7 +11,6 @@
 #include <QBasicTimer>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 
 #include <vector>
 
@@ -94,7 +93,5 @@ private:
     QPointer<QWidget> m_activeView;
     CCmdTarget* m_activeTarget = nullptr;
     CCommandRouter* m_router = nullptr;
-    // Runs the enable/check queries between commands, as an idle loop would.
-    QTimer m_idleUpdate;
     bool m_closing = false;
 };

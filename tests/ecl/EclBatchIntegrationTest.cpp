@@ -124,7 +124,13 @@ TEST_F(EclBatchTest, AVtrOnlyClipHoldsExactlyItsFramesAndTheDeckSawTheEdit)
     EXPECT_EQ(EclCount(WM_ECL_BATCH_FINISHED), 1);
     EXPECT_TRUE(boxes.Boxes().empty());
     ExpectFlagsClear();
-    for (const char* sent : {"PR100", "PT100", "SY2", "NR30", "NS1", "RV", "OF"})
+    const std::vector<std::string> edit = {"PR100", "PT100", "SY2", "NR30", "NS1", "RV", "OF"};
+    // The last of them is queued as the clip ends; the link sends it on its next tick.
+    Pump([&] {
+        return std::all_of(edit.begin(), edit.end(),
+                           [&](const std::string& c) { return sim->CountCommands(c) >= 1; });
+    });
+    for (const std::string& sent : edit)
         EXPECT_GE(sim->CountCommands(sent), 1) << sent;
     EXPECT_EQ(sim->CountCommands("AB"), 0);
     // The tape-deck panel was shown the marks and the deck.
