@@ -8,24 +8,15 @@
 #include "platform/win/ScriptedBoxes.h"
 #include "src/params/TimeCode.h"
 #include "tests/platform/decoder/MpegFixtures.h"
+#include "tests/support/ProcessMaps.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
 
 using fixtures::Mpeg;
-
-bool Mapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(name) != std::string::npos) return true;
-    return false;
-}
 
 TEST(PlayerOverTheDecoderLibrary, TheFirstFileLoadsTheLibraryAndPlaysFromIt)
 {
@@ -34,10 +25,10 @@ TEST(PlayerOverTheDecoderLibrary, TheFirstFileLoadsTheLibraryAndPlaysFromIt)
     win::ScriptedBoxes boxes;
     CDecoderManager manager;
     EXPECT_FALSE(manager.IsActive());
-    EXPECT_FALSE(Mapped("kivdecoder.so"));
+    EXPECT_FALSE(IsMappedHere("kivdecoder.so"));
 
     ASSERT_TRUE(manager.Open(file, 0, QRect(), true));
-    EXPECT_TRUE(Mapped("kivdecoder.so"));
+    EXPECT_TRUE(IsMappedHere("kivdecoder.so"));
     CTimeCode length;
     EXPECT_EQ(manager.GetLength(length), 60);
     manager.Play();

@@ -5,6 +5,7 @@
 
 #include "platform/decoder/Rtd.h"
 #include "tests/platform/decoder/MpegFixtures.h"
+#include "tests/support/ProcessMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,12 @@ namespace {
 
 using fixtures::Mpeg;
 
-bool Mapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(name) != std::string::npos) return true;
-    return false;
-}
-
 TEST(RtdLoader, LoadsTheModuleAtTheFirstCallAndForwardsToIt)
 {
     fixtures::UsePrivateBoardLock();
     const std::string system = fixtures::Path(Mpeg::System);
-    EXPECT_FALSE(Mapped("kivdecoder.so"));
-    EXPECT_FALSE(Mapped("libavcodec.so"));
+    EXPECT_FALSE(IsMappedHere("kivdecoder.so"));
+    EXPECT_FALSE(IsMappedHere("libavcodec.so"));
 
     // The first call may come from two threads at once (the user interface and the encoder's
     // preview): both wait for the one load.
@@ -47,8 +39,8 @@ TEST(RtdLoader, LoadsTheModuleAtTheFirstCallAndForwardsToIt)
     other.join();
     ASSERT_EQ(first[0], RTD_OK);
     ASSERT_EQ(first[1], RTD_OK);
-    EXPECT_TRUE(Mapped("kivdecoder.so"));
-    EXPECT_TRUE(Mapped("libavcodec.so"));
+    EXPECT_TRUE(IsMappedHere("kivdecoder.so"));
+    EXPECT_TRUE(IsMappedHere("libavcodec.so"));
 
     RTD_FILE_INFO* info = nullptr;
     ASSERT_EQ(rtdFileInfo(system.c_str(), &info), RTD_OK);
