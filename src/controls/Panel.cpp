@@ -57,6 +57,34 @@ std::optional<QString> CPanel::ToolTipText(res::Id id)
     return result;
 }
 
+QToolBar* CPanel::BuildPanelToolBar(const QString& name, int iconSize, const QString& prefix,
+                                    const std::vector<res::Id>& ids,
+                                    const std::function<QIcon(res::Id)>& icon,
+                                    const QRect& geometry)
+{
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(name);
+    toolBar->setIconSize(QSize(iconSize, iconSize));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    for (const res::Id id : ids) {
+        if (id == 0) {
+            toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = toolBar->addAction(icon(id), QString());
+        action->setData(id);
+        action->setToolTip(ToolTipText(id).value_or(QString()));
+        action->setObjectName(prefix + QString::number(id));
+        // The panel's own toolbar sends its commands to the panel directly.
+        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
+    }
+    toolBar->setGeometry(geometry);
+    AttachToolTips(toolBar);
+    toolBar->show();
+    return toolBar;
+}
+
 void CPanel::AttachToolTips(QToolBar* toolBar)
 {
     for (QAction* action : toolBar->actions()) {

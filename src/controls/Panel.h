@@ -5,9 +5,12 @@
 #include "src/controls/CmdTarget.h"
 
 #include <QFrame>
+#include <QIcon>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QToolBar;
 
@@ -42,6 +45,11 @@ public:
     void AttachToolTips(QToolBar* toolBar);
 
 protected:
+    // The panel's own toolbar at `geometry`, shown: a button per command (0 a separator) with
+    // its image and tooltip, named `prefix` and the id, sending its command to the panel.
+    QToolBar* BuildPanelToolBar(const QString& name, int iconSize, const QString& prefix,
+                                const std::vector<res::Id>& ids,
+                                const std::function<QIcon(res::Id)>& icon, const QRect& geometry);
     void SetPanelSize(int width, int height);
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

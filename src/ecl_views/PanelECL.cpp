@@ -50,29 +50,14 @@ CPanelECL::~CPanelECL()
 
 void CPanelECL::BuildToolBar()
 {
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("eclToolBar"));
-    m_toolBar->setIconSize(QSize(32, 32));
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    for (const res::Id id : EclToolBarButtons()) {
-        if (id == 0) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* action = m_toolBar->addAction(EclButtonIcon(id), QString());
-        action->setData(id);
-        action->setObjectName(QStringLiteral("ecl%1").arg(id));
-        action->setToolTip(ToolTipText(id).value_or(QString()));
-        // Fly-by help: the command's prompt on the status bar.
-        if (const auto text = res::LoadString(id))
+    m_toolBar = BuildPanelToolBar(QStringLiteral("eclToolBar"), 32, QStringLiteral("ecl"),
+                                  EclToolBarButtons(), EclButtonIcon, kToolBarRect);
+    // Fly-by help: the command's prompt on the status bar.
+    for (QAction* action : m_toolBar->actions()) {
+        const res::Id id = action->data().toUInt();
+        if (const auto text = id ? res::LoadString(id) : std::nullopt)
             action->setStatusTip(QString::fromStdString(text->substr(0, text->find('\n'))));
-        // The panel's own toolbar sends its commands to the panel directly.
-        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
     }
-    m_toolBar->setGeometry(kToolBarRect);
-    AttachToolTips(m_toolBar);
-    m_toolBar->show();
 }
 
 // --- set-up ----------------------------------------------------------------------------------

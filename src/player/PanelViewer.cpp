@@ -81,27 +81,11 @@ CPanelViewer::~CPanelViewer()
 
 void CPanelViewer::BuildToolBar()
 {
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("playerToolBar"));
-    m_toolBar->setIconSize(QSize(32, 32));
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    for (const PlayerButton& button : PlayerToolBarButtons()) {
-        if (button.id == 0) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* action = m_toolBar->addAction(PlayerButtonIcon(button.id), QString());
-        action->setData(button.id);
-        const auto tip = ToolTipText(button.id);
-        action->setToolTip(tip.value_or(QString()));
-        action->setObjectName(QStringLiteral("player%1").arg(button.id));
-        // The panel's own toolbar sends its commands to the panel directly.
-        connect(action, &QAction::triggered, this, [this, id = button.id] { OnCmdMsg(id); });
-    }
-    m_toolBar->setGeometry(215, 130, 500, 50);
-    AttachToolTips(m_toolBar);
-    m_toolBar->show();
+    std::vector<res::Id> ids;
+    for (const PlayerButton& button : PlayerToolBarButtons())
+        ids.push_back(button.id);
+    m_toolBar = BuildPanelToolBar(QStringLiteral("playerToolBar"), 32, QStringLiteral("player"), ids,
+                                  PlayerButtonIcon, QRect(215, 130, 500, 50));
 }
 
 // --- set-up ----------------------------------------------------------------------------------

@@ -63,25 +63,9 @@ CPanelTapedeck::~CPanelTapedeck()
 
 void CPanelTapedeck::BuildToolBar()
 {
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setObjectName(QStringLiteral("transportToolBar"));
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    for (const res::Id id : TapedeckToolBarButtons()) {
-        if (id == 0) {
-            m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* action = m_toolBar->addAction(TapedeckButtonIcon(id), QString());
-        action->setData(id);
-        action->setToolTip(ToolTipText(id).value_or(QString()));
-        action->setObjectName(QStringLiteral("tapedeck%1").arg(id));
-        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
-    }
-    m_toolBar->setGeometry(120, 80, 600, 50);
-    AttachToolTips(m_toolBar);
-    m_toolBar->show();
+    m_toolBar = BuildPanelToolBar(QStringLiteral("transportToolBar"), 16, QStringLiteral("tapedeck"),
+                                  TapedeckToolBarButtons(), TapedeckButtonIcon,
+                                  QRect(120, 80, 600, 50));
 }
 
 void CPanelTapedeck::OnInitialUpdate()
