@@ -152,7 +152,9 @@ TEST_F(EclBatchTest, AMixedBatchOnTwoDecksContinuesTheAppendedFile)
     const int in2 = 108000 + 120, out2 = in2 + 30;
     const std::time_t now = EclNextSecond();
     ECLRECORD sched = EclClip("Opening", "Scheduler Only");
-    EclSchedule(sched, now, now + 1);
+    // Two seconds ahead: a loaded machine may take that long to start the batch, and a clip
+    // reached after its Time Off is skipped.
+    EclSchedule(sched, now + 2, now + 3);
     sched.nVtrNumber = 2;
     RunBatch({sched, DeckClip("Mixed", "VTR Only", 1, in1, out1, 20, 10),
               DeckClip("append", "VTR Only", 2, in2, out2, 20, 10)});
