@@ -13,6 +13,7 @@
 #include <QProxyStyle>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -31,7 +32,17 @@ public:
 
 } // namespace
 
-CECLPropertySheet::CECLPropertySheet(QWidget* parent) : CECLPropertySheet(parent, CreateParameterPages()) {}
+CECLPropertySheet::CECLPropertySheet(QWidget* parent) : CECLPropertySheet(parent, std::vector<CPageEcl*>())
+{
+    // Building the ten pages' controls is most of what the panel costs at start-up, and none of
+    // them shows before its tab is chosen: each tab holds an empty stand-in until then.
+    m_pagesMade = false;
+    m_reverting = true;
+    for (const ParameterPageMaker& maker : ParameterPageMakers())
+        addTab(new QWidget, QString::fromLatin1(maker.title));
+    m_reverting = false;
+    QTimer::singleShot(0, this, [this] { MakePages(); });
+}
 
 CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pages)
     : QTabWidget(parent), m_pages(std::move(pages))
@@ -40,9 +51,7 @@ CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pag
     setWindowTitle(QStringLiteral("Properties"));
     // The panel gives the sheet little room: a small font lets eleven tabs and the parameter
     // pages' controls fit it whole. The table keeps the panel's font.
-    QFont small = font();
-    small.setPointSize(kFontPointSize);
-    tabBar()->setFont(small);
+    tabBar()->setFont(PageFont());
     auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(this);
     tabBar()->setStyle(tabStyle);
@@ -50,11 +59,48 @@ CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pag
     addTab(m_tablePage, m_tablePage->windowTitle());
     // However many parameter pages there are, they follow the table in the order given.
     for (CPageEcl* page : m_pages) {
-        page->setFont(small);
+        page->setFont(PageFont());
         addTab(page, page->Title());
     }
     setCurrentIndex(0);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) { OnCurrentChanged(index); });
+}
+
+QFont CECLPropertySheet::PageFont() const
+{
+    QFont small = font();
+    small.setPointSize(kFontPointSize);
+    return small;
+}
+
+void CECLPropertySheet::MakePages()
+{
+    if (m_pagesMade)
+        return;
+    m_pagesMade = true;
+    const int current = currentIndex();
+    m_reverting = true;
+    const std::vector<ParameterPageMaker>& makers = ParameterPageMakers();
+    for (std::size_t i = 0; i < makers.size(); ++i) {
+        CPageEcl* page = makers[i].make();
+        page->setFont(PageFont());
+        if (m_tableSet)
+            page->SetTable(GetTable());
+        m_pages.push_back(page);
+        const int index = static_cast<int>(i) + 1;
+        QWidget* standIn = widget(index);
+        removeTab(index);
+        insertTab(index, page, page->Title());
+        delete standIn;
+    }
+    setCurrentIndex(current);
+    m_reverting = false;
+}
+
+const std::vector<CPageEcl*>& CECLPropertySheet::ParameterPages()
+{
+    MakePages();
+    return m_pages;
 }
 
 CECLPropertySheet::~CECLPropertySheet()
@@ -90,6 +136,7 @@ void CECLPropertySheet::OnCurrentChanged(int index)
 {
     if (m_reverting)
         return;
+    MakePages();
     const int previous = m_current;
     if (previous > 0 && previous <= static_cast<int>(m_pages.size())) {
         // A page whose values cannot be read keeps the sheet on itself.
@@ -110,6 +157,7 @@ void CECLPropertySheet::SetTable()
     CECLTable* table = GetTable();
     if (!table)
         return;
+    m_tableSet = true;
     for (CPageEcl* page : m_pages)
         page->SetTable(table);
 }

@@ -4,6 +4,7 @@
 // tells every page which row to load, and passes the panel's and the edit keyboard's requests to
 // the table or the active page.
 
+#include <QFont>
 #include <QTabWidget>
 
 #include <vector>
@@ -23,7 +24,9 @@ public:
     // The font size of the tabs and the parameter pages.
     static constexpr int kFontPointSize = 7;
 
-    // The parameter pages are those CreateParameterPages makes.
+    // The parameter pages are those ParameterPageMakers makes. Their tabs are there at once; the
+    // pages themselves are made when the event loop first runs (the window is up by then) or
+    // when one is first needed, whichever comes first.
     explicit CECLPropertySheet(QWidget* parent = nullptr);
     // With the given parameter pages, in tab order; the sheet owns them.
     CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pages);
@@ -34,7 +37,8 @@ public:
 
     CTablePage* TablePage() const { return m_tablePage; }
     CECLTable* GetTable() const;
-    const std::vector<CPageEcl*>& ParameterPages() const { return m_pages; }
+    // Makes the parameter pages first if they are not made yet.
+    const std::vector<CPageEcl*>& ParameterPages();
     // The active page when it is a parameter page, else null.
     CPageEcl* ActiveParameterPage() const;
 
@@ -64,9 +68,14 @@ private:
     // The grid moves itself from its position row.
     void MoveGrid(Move move) const;
     void OnCurrentChanged(int index);
+    QFont PageFont() const;
+    // Puts the made pages in place of their tabs' stand-ins; once.
+    void MakePages();
 
     CTablePage* m_tablePage = nullptr;
     std::vector<CPageEcl*> m_pages;
+    bool m_pagesMade = true;
+    bool m_tableSet = false;
     int m_current = 0;
     bool m_reverting = false;
 };

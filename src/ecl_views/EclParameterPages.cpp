@@ -12,8 +12,30 @@
 #include "src/ecl_views/PageTransport.h"
 #include "src/ecl_views/PageVideo.h"
 
+namespace {
+
+template <class Page>
+ParameterPageMaker Maker()
+{
+    return {Page::kTitle, []() -> CPageEcl* { return new Page; }};
+}
+
+} // namespace
+
+const std::vector<ParameterPageMaker>& ParameterPageMakers()
+{
+    static const std::vector<ParameterPageMaker> makers = {
+        Maker<CPageAudio>(),  Maker<CPageColor>(),         Maker<CPageComments>(),    Maker<CPageEvents>(),
+        Maker<CPageFilters>(), Maker<CPageSource>(),       Maker<CPageStreamProfile>(), Maker<CPageSystemLayer>(),
+        Maker<CPageTransport>(), Maker<CPageVideo>(),
+    };
+    return makers;
+}
+
 std::vector<CPageEcl*> CreateParameterPages()
 {
-    return {new CPageAudio,  new CPageColor,         new CPageComments,     new CPageEvents,    new CPageFilters,
-            new CPageSource, new CPageStreamProfile, new CPageSystemLayer, new CPageTransport, new CPageVideo};
+    std::vector<CPageEcl*> pages;
+    for (const ParameterPageMaker& maker : ParameterPageMakers())
+        pages.push_back(maker.make());
+    return pages;
 }

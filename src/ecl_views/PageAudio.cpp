@@ -21,7 +21,7 @@ CPageAudio::CPageAudio(QWidget* parent)
       m_leftEdit(Named(new QLineEdit, IDC_LEFT_GAIN)), m_rightEdit(Named(new QLineEdit, IDC_RIGHT_GAIN)),
       m_leftSpin(Named(new CSpinButton, IDC_LEFT_SPIN)), m_rightSpin(Named(new CSpinButton, IDC_RIGHT_SPIN))
 {
-    setWindowTitle(QStringLiteral("Audio"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     auto* gain = new QGroupBox(QStringLiteral("Gain"));
     auto* gainForm = new QFormLayout(gain);
     for (QLineEdit* edit : {m_leftEdit, m_rightEdit})

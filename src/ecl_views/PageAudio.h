@@ -18,6 +18,9 @@ public:
         IDC_LEFT_GAIN = 1155, IDC_RIGHT_GAIN = 1156,
     };
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Audio";
+
     explicit CPageAudio(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

@@ -34,7 +34,7 @@ bool EncoderWindowThere()
 
 CPageColor::CPageColor(QWidget* parent) : CPageEcl(kTemplateId, parent)
 {
-    setWindowTitle(QStringLiteral("Color"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     m_values = {
         {IDC_BRIGHTNESS, IDC_BRIGHTNESS_SPIN, &m_nBrightness, B::Brightness, &ECLRECORD::nBrightness},
         {IDC_CONTRAST, IDC_CONTRAST_SPIN, &m_nContrast, B::Contrast, &ECLRECORD::nContrast},

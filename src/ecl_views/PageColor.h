@@ -37,6 +37,9 @@ public:
     static constexpr int kMinimum = -128;
     static constexpr int kMaximum = 127;
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Color";
+
     explicit CPageColor(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

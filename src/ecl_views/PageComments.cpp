@@ -12,7 +12,7 @@
 CPageComments::CPageComments(QWidget* parent)
     : CPageEcl(kTemplateId, parent), m_edit(Named(new QPlainTextEdit(this), IDC_COMMENTS))
 {
-    setWindowTitle(QStringLiteral("Comments"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     m_edit->setTabChangesFocus(true);

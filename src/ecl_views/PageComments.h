@@ -12,6 +12,9 @@ public:
     // the store drops.
     static constexpr int kMaxChars = 256;
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Comments";
+
     explicit CPageComments(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

@@ -22,6 +22,7 @@ namespace {
 constexpr char kFocusCode[] = "kivFocusCode";
 constexpr char kShowCode[] = "kivShowCode";
 constexpr char kControlId[] = "kivControlId";
+constexpr char kPopupControlId[] = "kivPopupControlId";
 
 } // namespace
 
@@ -251,12 +252,23 @@ void CPageEcl::WatchCombo(QComboBox* combo, int controlId)
         line->setProperty(kFocusCode, int(kComboKillFocus));
         line->installEventFilter(this);
     }
-    // The list's popup window showing is the drop-down.
-    QWidget* popup = combo->view()->window();
+    // The list's popup window showing is the drop-down. The combo box makes that window when its
+    // list first drops down (asking for it here would make every page's popups at start-up), so
+    // the window is watched from the moment it is polished, just before it first shows.
+    combo->setProperty(kPopupControlId, controlId);
+    for (QObject* child : combo->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isWindow() && widget == combo->view()->window())
+            WatchPopup(widget, controlId);
+    connect(combo, &QComboBox::activated, this, [this, controlId] { OnCommand(kComboSelChange, controlId); });
+}
+
+void CPageEcl::WatchPopup(QWidget* popup, int controlId)
+{
+    if (popup->property(kShowCode).isValid())
+        return;
     popup->setProperty(kControlId, controlId);
     popup->setProperty(kShowCode, int(kComboDropDown));
     popup->installEventFilter(this);
-    connect(combo, &QComboBox::activated, this, [this, controlId] { OnCommand(kComboSelChange, controlId); });
 }
 
 void CPageEcl::WatchButton(QAbstractButton* button, int controlId)
@@ -271,6 +283,12 @@ bool CPageEcl::eventFilter(QObject* watched, QEvent* event)
         // Opening a combo box's own list is not leaving the control.
         if (code.isValid() && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             OnCommand(code.toInt(), watched->property(kControlId).toInt());
+    } else if (event->type() == QEvent::ChildPolished) {
+        const QVariant id = watched->property(kPopupControlId);
+        auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+        // The list's window exists by now, so asking for it makes nothing.
+        if (id.isValid() && child && child->isWindow() && child == static_cast<QComboBox*>(watched)->view()->window())
+            WatchPopup(child, id.toInt());
     } else if (event->type() == QEvent::Show) {
         const QVariant code = watched->property(kShowCode);
         if (code.isValid())

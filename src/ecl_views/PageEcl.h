@@ -97,6 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void WatchPopup(QWidget* popup, int controlId);
     void BringGridToRow(int row) const;
     int RowCount() const;
 

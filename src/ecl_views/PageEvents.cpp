@@ -15,7 +15,7 @@ CPageEvents::CPageEvents(QWidget* parent)
       m_sequenceHeader(Named(new QCheckBox(QStringLiteral("Force Sequence Header")), IDC_FORCE_SEQUENCE_HEADER)),
       m_iFrame(Named(new QCheckBox(QStringLiteral("Force I-Frame")), IDC_FORCE_IFRAME))
 {
-    setWindowTitle(QStringLiteral("Events"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     auto* stream = new QGroupBox(QStringLiteral("Video Stream Event"));
     (new QVBoxLayout(stream))->addWidget(m_sequenceHeader);
     auto* picture = new QGroupBox(QStringLiteral("Picture Type Event"));

@@ -9,6 +9,9 @@ class CPageEvents : public CPageEcl {
 public:
     enum : int { kTemplateId = 211, IDC_FORCE_SEQUENCE_HEADER = 1208, IDC_FORCE_IFRAME = 1209 };
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Events";
+
     explicit CPageEvents(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

@@ -29,7 +29,7 @@ CPageFilters::CPageFilters(QWidget* parent)
       m_concealment(Named(new QCheckBox(QStringLiteral("Concealment")), IDC_CONCEALMENT)),
       m_window([this](const win::Message& m) { return OnMessage(m); })
 {
-    setWindowTitle(QStringLiteral("Filters"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     for (QLineEdit* edit : {m_horizontal, m_vertical, m_extDelay})
         edit->setFixedWidth(40);
     auto* spatial = new QGroupBox(QStringLiteral("Spatial Filters"));

@@ -21,6 +21,9 @@ public:
     static constexpr int kMaxHorizontal = 6;
     static constexpr int kMaxVertical = 2;
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Filters";
+
     explicit CPageFilters(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

@@ -75,7 +75,7 @@ CPageSource::CPageSource(QWidget* parent)
                                      {IDC_VTR_ONLY, "VTR Only"}})),
       m_smpteMode(MakeRadios(this, {{IDC_SMPTE_25, "SMPTE 25"}, {IDC_SMPTE_30, "SMPTE 30"}, {IDC_SMPTE_30_DROP, "SMPTE 30 Drop"}}))
 {
-    setWindowTitle(QStringLiteral("Source"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     for (QComboBox* month : {m_onMonth, m_offMonth})
         for (const char* name : kMonthNames)
             month->addItem(QString::fromLatin1(name));

@@ -33,6 +33,9 @@ public:
     static constexpr int kFirstYear = 1970;
     static constexpr int kLastYear = 2037;
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Source";
+
     explicit CPageSource(QWidget* parent = nullptr);
 
     void OnCommand(int code, int controlId) override;

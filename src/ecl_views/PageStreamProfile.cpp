@@ -44,7 +44,7 @@ CPageStreamProfile::CPageStreamProfile(QWidget* parent)
                                       {IDC_AV_SPLIT, "A/V Split"}, {IDC_VIDEO_ONLY, "Video Only"},
                                       {IDC_AUDIO_ONLY, "Audio Only"}}))
 {
-    setWindowTitle(QStringLiteral("Stream"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     for (const char* rate : {"64000", "96000", "112000", "128000", "160000", "192000", "224000", "320000", "384000"})
         m_audioVariable->addItem(QString::fromLatin1(rate));
     for (int q = 0; q <= 10; ++q)

@@ -17,6 +17,9 @@ public:
         IDC_TARGET_VIDEO = 1184, IDC_MIN_QUANT = 1185, IDC_AUDIO_CONSTANT = 1186, IDC_AUDIO_VARIABLE = 1187,
     };
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Stream";
+
     explicit CPageStreamProfile(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

@@ -23,7 +23,7 @@ CPageSystemLayer::CPageSystemLayer(QWidget* parent)
       m_scrSpin(Named(new CSpinButton, IDC_SCR_SPIN)), m_headerSpin(Named(new CSpinButton, IDC_HEADER_SPIN)),
       m_delaySpin(Named(new CSpinButton, IDC_VIDEO_DELAY_SPIN))
 {
-    setWindowTitle(QStringLiteral("System"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     auto check = [this](int id, const char* caption) { return Named(new QCheckBox(QString::fromUtf8(caption), this), id); };
     auto edit = [this](int id) {
         auto* e = Named(new QLineEdit(this), id);

@@ -23,6 +23,9 @@ public:
         IDC_DROP_FRAME = 1322,
     };
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "System";
+
     explicit CPageSystemLayer(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

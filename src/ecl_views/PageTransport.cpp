@@ -32,7 +32,7 @@ CPageTransport::CPageTransport(QWidget* parent)
       m_patPmt(Named(new QLineEdit, IDC_PAT_PMT)), m_audioSpin(Named(new CSpinButton, IDC_AUDIO_SPIN)),
       m_programSpin(Named(new CSpinButton, IDC_PROGRAM_SPIN)), m_videoSpin(Named(new CSpinButton, IDC_VIDEO_SPIN))
 {
-    setWindowTitle(QStringLiteral("Transport"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     for (QLineEdit* edit : {m_padding, m_audio, m_program, m_video, m_patPmt})
         edit->setFixedWidth(64);
     auto* attributes = new QGroupBox(QStringLiteral("Attributes"));

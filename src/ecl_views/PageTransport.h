@@ -15,6 +15,9 @@ public:
         IDC_PADDING = 1246, IDC_PAT_PMT = 1310,
     };
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Transport";
+
     explicit CPageTransport(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

@@ -75,7 +75,7 @@ CPageVideo::CPageVideo(QWidget* parent)
       m_vertOffsetSpin(Named(new CSpinButton, IDC_VERT_OFFSET_SPIN)), m_vertSizeSpin(Named(new CSpinButton, IDC_VERT_SIZE_SPIN)),
       m_reference(Named(new QComboBox, IDC_REFERENCE_DISTANCE)), m_mpeg2Width(Named(new QComboBox, IDC_MPEG2_WIDTH))
 {
-    setWindowTitle(QStringLiteral("Video"));
+    setWindowTitle(QString::fromLatin1(kTitle));
     m_reference->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     m_mpeg2Width->setMinimumContentsLength(4);
     SizeNumberEdits();

@@ -24,6 +24,9 @@ public:
         IDC_VERT_SIZE_SPIN = 1306, IDC_MPEG2_WIDTH = 1307, IDC_ALT_QUANT = 1323,
     };
 
+    // The caption of the page's tab.
+    static constexpr const char* kTitle = "Video";
+
     explicit CPageVideo(QWidget* parent = nullptr);
 
     bool DoDataExchange(bool save) override;

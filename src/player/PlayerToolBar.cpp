@@ -1,9 +1,6 @@
 #include "src/player/PlayerToolBar.h"
 
-#include <QApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QStyle>
+#include "src/res/Bitmaps.h"
 
 const std::vector<PlayerButton>& PlayerToolBarButtons()
 {
@@ -17,48 +14,24 @@ const std::vector<PlayerButton>& PlayerToolBarButtons()
     return buttons;
 }
 
-namespace {
-
-QIcon RecordIcon()
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::darkRed, 2));
-    painter.setBrush(QColor(220, 0, 0));
-    painter.drawEllipse(QRectF(6, 6, 20, 20));
-    return QIcon(pixmap);
-}
-
-} // namespace
-
 QIcon PlayerButtonIcon(res::Id id)
 {
     using namespace res;
-    QStyle* style = QApplication::style();
+    // Designed bitmaps, like the other panels' toolbars: the style's media icons would be looked
+    // up in the desktop's icon theme, which costs start-up more than the whole toolbar.
+    const char* name = nullptr;
     switch (id) {
-    case ID_RECORD:
-        return RecordIcon();
-    case ID_GOTO_START_OF_CLIP:
-        return style->standardIcon(QStyle::SP_MediaSkipBackward);
-    case ID_JUMP_REVERSE:
-        return style->standardIcon(QStyle::SP_MediaSeekBackward);
-    case ID_STOP:
-        return style->standardIcon(QStyle::SP_MediaStop);
-    case ID_PAUSE:
-        return style->standardIcon(QStyle::SP_MediaPause);
-    case ID_PLAY_DECODER:
-        return style->standardIcon(QStyle::SP_MediaPlay);
-    case ID_JUMP_FORWARD:
-        return style->standardIcon(QStyle::SP_MediaSeekForward);
-    case ID_GOTO_END_OF_CLIP:
-        return style->standardIcon(QStyle::SP_MediaSkipForward);
-    case ID_STEP_FORWARD:
-        return style->standardIcon(QStyle::SP_ArrowRight);
-    case ID_STEP_REVERSE:
-        return style->standardIcon(QStyle::SP_ArrowLeft);
-    default:
-        return QIcon();
+    case ID_RECORD: name = "player_RECORD"; break;
+    case ID_GOTO_START_OF_CLIP: name = "player_GOTOSTART"; break;
+    case ID_JUMP_REVERSE: name = "player_JUMPREV"; break;
+    case ID_STOP: name = "player_STOP"; break;
+    case ID_PAUSE: name = "player_PAUSE"; break;
+    case ID_PLAY_DECODER: name = "player_PLAY"; break;
+    case ID_JUMP_FORWARD: name = "player_JUMPFWD"; break;
+    case ID_GOTO_END_OF_CLIP: name = "player_GOTOEND"; break;
+    case ID_STEP_FORWARD: name = "player_STEPFWD"; break;
+    case ID_STEP_REVERSE: name = "player_STEPREV"; break;
+    default: return QIcon();
     }
+    return QIcon(LoadBitmap(QString::fromLatin1(name)));
 }

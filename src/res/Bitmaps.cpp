@@ -1,5 +1,8 @@
 #include "src/res/Bitmaps.h"
 
+#include <QImageReader>
+#include <QPixmapCache>
+
 static void InitKivResources()
 {
     // Q_INIT_RESOURCE must be used outside any namespace.
@@ -22,8 +25,20 @@ QString BitmapPath(const QString& name)
 QPixmap LoadBitmap(const QString& name)
 {
     InitResources();
-    // QPixmap caches what it loads from a file name, so a repeated load is cheap.
-    return QPixmap(BitmapPath(name));
+    const QString path = BitmapPath(name);
+    QPixmap pixmap;
+    if (QPixmapCache::find(path, &pixmap))
+        return pixmap;
+    // Every bitmap here is a PNG: read it as one. Left to guess, the reader would first load
+    // each image-format plugin installed to ask whether it knows the file.
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return pixmap;
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(path, pixmap);
+    return pixmap;
 }
 
 } // namespace res

@@ -419,6 +419,9 @@ ECL_BUTTONS = (
     ("GOTOFIRST", lambda: ecl_goto("first")), ("GOTOPREVIOUS", lambda: ecl_goto("previous")),
     ("GOTONEXT", lambda: ecl_goto("next")), ("GOTOLAST", lambda: ecl_goto("last")),
     ("APPLYDEFAULT", ecl_apply_default),
+)
+
+
 # --- the tape-deck panel's transport toolbar -------------------------------------------------
 
 DECK = (30, 60, 120)
@@ -553,6 +556,93 @@ TAPEDECK_ICONS = (
 )
 
 
+# --- the viewer panel's player toolbar -------------------------------------------------------
+
+PLAYER = (40, 40, 48)
+RECORD = (210, 0, 0)
+
+
+def player_icon():
+    return Canvas(32, 32, (0, 0, 0, 0))
+
+
+def disc(c, cx, cy, r, col, edge):
+    for y in range(cy - r, cy + r + 1):
+        for x in range(cx - r, cx + r + 1):
+            d = (x - cx) ** 2 + (y - cy) ** 2
+            if d <= r * r:
+                c.set(x, y, edge if d > (r - 2) ** 2 else col)
+
+
+def player_record():
+    c = player_icon()
+    disc(c, 15, 15, 10, RECORD, (120, 0, 0))
+    return c
+
+
+def player_goto_start():
+    c = player_icon()
+    c.rect(8, 7, 3, 17, PLAYER)
+    tri(c, 20, 7, 17, False, PLAYER)
+    return c
+
+
+def player_jump(right):
+    c = player_icon()
+    if right:
+        tri(c, 5, 8, 17, True, PLAYER)
+        tri(c, 15, 8, 17, True, PLAYER)
+    else:
+        tri(c, 26, 8, 17, False, PLAYER)
+        tri(c, 16, 8, 17, False, PLAYER)
+    return c
+
+
+def player_stop():
+    c = player_icon()
+    c.rect(8, 8, 16, 16, PLAYER)
+    return c
+
+
+def player_pause():
+    c = player_icon()
+    c.rect(8, 8, 5, 16, PLAYER)
+    c.rect(19, 8, 5, 16, PLAYER)
+    return c
+
+
+def player_play():
+    c = player_icon()
+    tri(c, 9, 6, 21, True, (20, 120, 40))
+    return c
+
+
+def player_goto_end():
+    c = player_icon()
+    tri(c, 11, 7, 17, True, PLAYER)
+    c.rect(21, 7, 3, 17, PLAYER)
+    return c
+
+
+def player_step(right):
+    c = player_icon()
+    if right:
+        c.rect(7, 9, 3, 14, PLAYER)
+        tri(c, 13, 9, 15, True, PLAYER)
+    else:
+        tri(c, 19, 9, 15, False, PLAYER)
+        c.rect(22, 9, 3, 14, PLAYER)
+    return c
+
+
+PLAYER_ICONS = (
+    ("RECORD", player_record), ("GOTOSTART", player_goto_start),
+    ("JUMPREV", lambda: player_jump(False)), ("STOP", player_stop), ("PAUSE", player_pause),
+    ("PLAY", player_play), ("JUMPFWD", lambda: player_jump(True)), ("GOTOEND", player_goto_end),
+    ("STEPFWD", lambda: player_step(True)), ("STEPREV", lambda: player_step(False)),
+)
+
+
 def main():
     led5x7()
     led7seg()
@@ -567,6 +657,8 @@ def main():
         draw().save("ecl_%s.png" % name)
     for name, draw in TAPEDECK_ICONS:
         draw().save("toolbar_%s.png" % name)
+    for name, draw in PLAYER_ICONS:
+        draw().save("player_%s.png" % name)
 
 
 if __name__ == "__main__":

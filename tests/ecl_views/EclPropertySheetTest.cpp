@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -132,6 +133,43 @@ TEST_F(SheetTest, TabsAreTheTableThenThePagesGiven)
     CECLPropertySheet plain(parent.get());
     EXPECT_EQ(plain.tabText(0), "Table");
     EXPECT_EQ(static_cast<int>(plain.ParameterPages().size()), plain.count() - 1);
+}
+
+TEST_F(SheetTest, ProgramsPagesAreMadeWhenFirstNeededOrWhenTheLoopRunsAndHoldTheTable)
+{
+    for (const bool loopFirst : {false, true}) {
+        SCOPED_TRACE(loopFirst ? "after the event loop ran" : "before the event loop ran");
+        QWidget host;
+        host.resize(730, 280);
+        auto* plain = new CECLPropertySheet(&host);
+        plain->setGeometry(0, 12, 690, 210);
+        ASSERT_TRUE(plain->Create());
+        CECLTable* own = plain->GetTable();
+        ASSERT_GE(own->AddRecord(Record("Opening"), false, 1, true), 0);
+        own->SetCurCell(0, 0);
+        plain->SetTable();
+        ASSERT_EQ(plain->count(), 11);
+        EXPECT_EQ(plain->tabText(6), "Source");
+        if (loopFirst)
+            QCoreApplication::processEvents();
+
+        // Choosing a tab shows its page, on the table's current row.
+        plain->setCurrentIndex(6);
+        CPageEcl* page = plain->ActiveParameterPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(plain->widget(6), page);
+        EXPECT_EQ(page->Title(), "Source");
+        const QList<QLineEdit*> edits = page->findChildren<QLineEdit*>();
+        EXPECT_TRUE(std::any_of(edits.begin(), edits.end(), [](const QLineEdit* e) { return e->text() == "Opening"; }));
+        // Every page holds the table it was given before it was made.
+        ASSERT_EQ(static_cast<int>(plain->ParameterPages().size()), 10);
+        for (std::size_t i = 0; i < plain->ParameterPages().size(); ++i) {
+            EXPECT_EQ(plain->ParameterPages()[i]->GetTable(), own);
+            EXPECT_EQ(plain->widget(static_cast<int>(i) + 1), plain->ParameterPages()[i]);
+            EXPECT_EQ(plain->tabText(static_cast<int>(i) + 1), plain->ParameterPages()[i]->Title());
+        }
+        EXPECT_EQ(plain->currentIndex(), 6);
+    }
 }
 
 TEST_F(SheetTest, TablePageMovesTheGridFromItsPositionAndStopsAtTheEnds)

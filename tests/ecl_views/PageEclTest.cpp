@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,13 +21,17 @@ using ecltest::Record;
 // nothing; it counts how often it was read back into a record.
 class GopPage : public CPageEcl {
 public:
-    enum { kGop = 1001, kIFrame = 1002, kButton = 1003 };
+    enum { kGop = 1001, kIFrame = 1002, kButton = 1003, kCombo = 1004 };
 
     GopPage() : CPageEcl(999)
     {
         gop = new QLineEdit(this);
         iframe = new QLineEdit(this);
         button = new QPushButton(QStringLiteral("Same"), this);
+        combo = new QComboBox(this);
+        combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        combo->move(0, 60);
+        WatchCombo(combo, kCombo);
         WatchEdit(gop, kGop);
         WatchEdit(iframe, kIFrame);
         WatchButton(button, kButton);
@@ -62,6 +67,7 @@ public:
     QLineEdit* gop;
     QLineEdit* iframe;
     QPushButton* button;
+    QComboBox* combo;
     int stores = 0;
     std::vector<std::pair<int, int>> seen;
 
@@ -270,6 +276,27 @@ TEST_F(PageEclTest, RealFocusChangesCommit)
     Pump();
     EXPECT_EQ(Row(0).nGopSize, 33);
     EXPECT_EQ(Undos(), 1);
+}
+
+TEST_F(PageEclTest, DroppingAComboListDownCommitsEachTime)
+{
+    parent->show();
+    page->setParent(parent.get());
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.get()));
+    Activate(0);
+    for (int value : {21, 24}) {
+        page->gop->setText(QString::number(value));
+        EXPECT_EQ(Row(0).nGopSize, value == 21 ? 15 : 21); // typing alone commits nothing
+        page->combo->showPopup();
+        Pump();
+        EXPECT_EQ(Row(0).nGopSize, value);
+        page->combo->hidePopup();
+        Pump();
+    }
+    const auto drops = std::count(page->seen.begin(), page->seen.end(),
+                                  std::pair<int, int>(CPageEcl::kComboDropDown, GopPage::kCombo));
+    EXPECT_EQ(drops, 2);
 }
 
 // Typing into a digits-only edit: each case starts from text and caret, types keys, and expects
