@@ -11,6 +11,9 @@
 // process is stopped, the shared libraries in its /proc/<pid>/maps are counted and the CPU time
 // of its threads is read; when the program stays over 1.2x the bare window, the libraries it has
 // beyond the bare window's are listed.
+//
+// The map is not yet what the operator sees: each start is also timed until its window shows
+// drawn content (its menu bar's text, read back from the server), less the time it was stopped.
 
 #include "tests/support/SoftwareBoard.h"
 #include "tools/vlansim/VLanSimulator.h"
@@ -113,7 +116,25 @@ struct Start {
     double seconds = 0;
     double cpuSeconds = 0;           // used by then
     std::set<std::string> libraries; // mapped when the window mapped
+    double drawnSeconds = -1;        // until the window showed its content, or -1
 };
+
+// Whether the window's top strip (its menu bar) shows more than one colour: drawn. Until the
+// program draws, a new window shows the server's plain background there.
+bool Drawn(xcb_connection_t* c, xcb_window_t w)
+{
+    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, 160, 20, ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookie, nullptr);
+    if (!reply)
+        return false;
+    const std::uint8_t* data = xcb_get_image_data(reply);
+    const int length = xcb_get_image_data_length(reply);
+    bool varied = false;
+    for (int i = 4; i + 3 <= length && !varied; i += 4)
+        varied = std::memcmp(data, data + i, 3) != 0;
+    std::free(reply);
+    return varied;
+}
 
 // Starts `program` and waits until a top-level window whose title holds `title` is mapped; the
 // seconds that took and the libraries loaded by then, or nothing. The process is stopped at the
@@ -146,6 +167,17 @@ std::optional<Start> TimeStart(xcb_connection_t* c, const char* program, const s
                 kill(pid, SIGSTOP);
                 seconds = Start{std::chrono::duration<double>(at - start).count(),
                                 CpuSeconds(pid), MappedLibraries(pid)};
+                // Then on to the first drawing, less the time the process stood stopped.
+                const auto paused = Clock::now() - at;
+                kill(pid, SIGCONT);
+                while (Clock::now() < deadline) {
+                    if (Drawn(c, map->window)) {
+                        seconds->drawnSeconds =
+                            std::chrono::duration<double>(Clock::now() - start - paused).count();
+                        break;
+                    }
+                    usleep(500);
+                }
             }
         }
         std::free(e);
@@ -206,6 +238,7 @@ int main()
     constexpr int kRuns = 5;
     std::vector<double> program, bare;
     std::vector<double> programLibraries, bareLibraries, programCpu, bareCpu;
+    std::vector<double> programDrawn, bareDrawn;
     std::set<std::string> programOnly; // of the last run of each
     std::set<std::string> programLast, bareLast;
     for (int i = 0; i < kRuns; ++i) {
@@ -213,12 +246,16 @@ int main()
             program.push_back(s->seconds);
             programLibraries.push_back(static_cast<double>(s->libraries.size()));
             programCpu.push_back(s->cpuSeconds);
+            if (s->drawnSeconds >= 0)
+                programDrawn.push_back(s->drawnSeconds);
             programLast = s->libraries;
         }
         if (const auto s = TimeStart(c, KIV_BARE_WINDOW_PATH, "Bare Main Window")) {
             bare.push_back(s->seconds);
             bareLibraries.push_back(static_cast<double>(s->libraries.size()));
             bareCpu.push_back(s->cpuSeconds);
+            if (s->drawnSeconds >= 0)
+                bareDrawn.push_back(s->drawnSeconds);
             bareLast = s->libraries;
         }
     }
@@ -242,6 +279,10 @@ int main()
     std::printf("startup_bare_window_spread: %.1f .. %.1f ms\n",
                 bare.empty() ? 0.0 : *std::min_element(bare.begin(), bare.end()) * 1e3,
                 bare.empty() ? 0.0 : *std::max_element(bare.begin(), bare.end()) * 1e3);
+    const double pd = Median(programDrawn), bd = Median(bareDrawn);
+    std::printf("startup_program_to_drawn: %.1f ms\n", pd * 1e3);
+    std::printf("startup_bare_window_to_drawn: %.1f ms\n", bd * 1e3);
+    std::printf("startup_program_drawn_vs_bare: %.2f x\n", pd > 0 && bd > 0 ? pd / bd : 0.0);
     std::printf("startup_runs: %zu program, %zu bare of %d\n", program.size(), bare.size(), kRuns);
     std::printf("startup_program_libraries_at_map: %.0f libraries\n", Median(programLibraries));
     std::printf("startup_bare_window_libraries_at_map: %.0f libraries\n", Median(bareLibraries));

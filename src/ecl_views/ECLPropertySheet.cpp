@@ -35,13 +35,13 @@ public:
 CECLPropertySheet::CECLPropertySheet(QWidget* parent) : CECLPropertySheet(parent, std::vector<CPageEcl*>())
 {
     // Building the ten pages' controls is most of what the panel costs at start-up, and none of
-    // them shows before its tab is chosen: each tab holds an empty stand-in until then.
+    // them shows before its tab is chosen: each tab holds an empty stand-in until the sheet has
+    // first been drawn (see paintEvent) or a page is needed.
     m_pagesMade = false;
     m_reverting = true;
     for (const ParameterPageMaker& maker : ParameterPageMakers())
         addTab(new QWidget, QString::fromLatin1(maker.title));
     m_reverting = false;
-    QTimer::singleShot(0, this, [this] { MakePages(); });
 }
 
 CECLPropertySheet::CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pages)
@@ -300,6 +300,16 @@ void CECLPropertySheet::ShowEncodingRow(int row)
     table->HighlightEncodingRow(row);
     if (CPageEcl* page = ActiveParameterPage())
         page->LoadRow(row);
+}
+
+void CECLPropertySheet::paintEvent(QPaintEvent* event)
+{
+    QTabWidget::paintEvent(event);
+    // Once the window has been drawn, so the operator sees it before the pages are built.
+    if (!m_pagesMade && !m_pagesQueued) {
+        m_pagesQueued = true;
+        QTimer::singleShot(0, this, [this] { MakePages(); });
+    }
 }
 
 void CECLPropertySheet::showEvent(QShowEvent* event)

@@ -25,8 +25,7 @@ public:
     static constexpr int kFontPointSize = 7;
 
     // The parameter pages are those ParameterPageMakers makes. Their tabs are there at once; the
-    // pages themselves are made when the event loop first runs (the window is up by then) or
-    // when one is first needed, whichever comes first.
+    // pages themselves are made just after the sheet is first drawn, or when one is first needed.
     explicit CECLPropertySheet(QWidget* parent = nullptr);
     // With the given parameter pages, in tab order; the sheet owns them.
     CECLPropertySheet(QWidget* parent, std::vector<CPageEcl*> pages);
@@ -60,6 +59,7 @@ public:
     void ShowEncodingRow(int row);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -75,6 +75,7 @@ private:
     CTablePage* m_tablePage = nullptr;
     std::vector<CPageEcl*> m_pages;
     bool m_pagesMade = true;
+    bool m_pagesQueued = false;
     bool m_tableSet = false;
     int m_current = 0;
     bool m_reverting = false;

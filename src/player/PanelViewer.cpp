@@ -172,14 +172,14 @@ void CPanelViewer::CreateEncoderThread()
                 frame->UpdateCommandUI();
         });
         // The thread starts now; its encoder window (the board's driver and the libraries it
-        // loads) waits until the event loop runs, that is until the main window has been shown:
-        // the operator sees the window first and then the encoder's state, as before.
+        // loads) waits until this panel has first been drawn: the operator sees the window
+        // first and then the encoder's state. Loading those libraries holds the process's
+        // library lock for a while, and drawing the window starts threads, which need it.
+        // A panel that is not shown releases it a moment later all the same.
         thread->HoldEncoderWindow();
         thread->Resume();
-        QTimer::singleShot(0, this, [this] {
-            if (m_thread)
-                m_thread->ReleaseEncoderWindow();
-        });
+        m_encoderWindowHeld = true;
+        QTimer::singleShot(kEncoderWindowFallbackMs, this, [this] { ReleaseEncoderWindow(); });
         // A manual encode applies the clip table's current record once the table exists.
         IClipRecordSource* table = ecl ? ecl->GetClipRecordSource() : nullptr;
         thread->SetEclTable(table ? table : &m_builtInRecord);
@@ -194,9 +194,21 @@ void CPanelViewer::CreateEncoderThread()
 
 // --- drawing ---------------------------------------------------------------------------------
 
+void CPanelViewer::ReleaseEncoderWindow()
+{
+    if (!m_encoderWindowHeld)
+        return;
+    m_encoderWindowHeld = false;
+    if (m_thread)
+        m_thread->ReleaseEncoderWindow();
+}
+
 void CPanelViewer::paintEvent(QPaintEvent* event)
 {
     CPanel::paintEvent(event);
+    // After this drawing pass, which draws the whole window.
+    if (m_encoderWindowHeld)
+        QTimer::singleShot(0, this, [this] { ReleaseEncoderWindow(); });
     QPainter painter(this);
     const QPalette& pal = palette();
     const QFontMetrics metrics(painter.font());

@@ -104,6 +104,8 @@ private:
     bool HasEncoderWindow() const;
     bool IsEncoderBusy();
     void EndEncoderThread();
+    // Lets the encoder thread make its encoder window; once.
+    void ReleaseEncoderWindow();
 
     void OnPlayerOpen();
     void OnPlayerClose();
@@ -126,6 +128,9 @@ private:
     QSlider* m_slider = nullptr;
     QRect m_sliderRect{QPoint(220, 100), QPoint(669, 124)};
     std::unique_ptr<CEncoderThread> m_thread;
+    // The encoder window waits for the panel's first drawing, or this long at most.
+    static constexpr int kEncoderWindowFallbackMs = 500;
+    bool m_encoderWindowHeld = false;
     CDecoderManager* m_decoder = nullptr; // held by the thread object
     std::string m_playerFile;
     QComboBox* m_recordMode = nullptr;
