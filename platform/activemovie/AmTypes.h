@@ -23,6 +23,7 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003);
 constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+constexpr HRESULT E_MOD_NOT_FOUND = static_cast<HRESULT>(0x8007007E); // a library that cannot be loaded
 constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216);
 constexpr HRESULT VFW_E_CANNOT_RENDER = static_cast<HRESULT>(0x80040218);
 constexpr HRESULT VFW_E_TIMEOUT = static_cast<HRESULT>(0x8004022E);

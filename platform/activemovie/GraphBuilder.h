@@ -21,7 +21,8 @@ class BasicAudio;
 
 class GraphBuilder {
 public:
-    // E_FAIL when the media framework or its player elements are not installed.
+    // E_MOD_NOT_FOUND when the graph's library (kivactivemovie.so) cannot be loaded, the reason
+    // logged; E_FAIL when the media framework or its player elements are not installed.
     static HRESULT Create(std::shared_ptr<GraphBuilder>* out);
 
     // Builds the graph for the file and prerolls it, so a file that cannot be played fails here:

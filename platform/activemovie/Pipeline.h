@@ -1,6 +1,8 @@
 #pragma once
-// One file's GStreamer pipeline behind the graph's interfaces: a playbin whose renderers are the
-// graph's named filters. Internal to the media filter graph.
+// One file's media pipeline as the graph's interfaces reach it. Internal to the media filter
+// graph. The pipeline itself (GstPipeline, over GStreamer) lives in kivactivemovie.so, which is
+// loaded when the first graph is made, so the media libraries are not among those the program
+// starts with.
 //
 // Once rendered the pipeline is kept prerolled: stopped and paused differ only in the state the
 // media control reports, so a stopped graph still seeks and still has a picture to grab. Every
@@ -11,112 +13,64 @@
 
 #include "platform/activemovie/AmTypes.h"
 
-#include <gst/gst.h>
-
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace am::detail {
 
-class VideoSink;
+// The video renderer's window properties (see VideoWindow.h).
+struct RendererWindow {
+    HWND owner = 0;
+    std::int32_t style = WS_CHILD;
+    bool backgroundPalette = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    bool visible = false;
+};
 
 class Pipeline {
 public:
-    // nullptr with the reason in *hr when GStreamer or its elements are missing.
+    // Loads the pipeline's library at the first call. nullptr with the reason in *hr:
+    // E_MOD_NOT_FOUND when the library cannot be loaded (why goes to the log), E_FAIL when
+    // GStreamer or its elements are missing.
     static std::shared_ptr<Pipeline> Create(HRESULT* hr);
-    ~Pipeline();
-    Pipeline(const Pipeline&) = delete;
-    Pipeline& operator=(const Pipeline&) = delete;
+    virtual ~Pipeline() = default;
 
-    HRESULT RenderFile(const std::string& path);
-    bool Rendered() const { return m_rendered; }
-    bool HasVideo() const { return m_rendered && m_hasVideo; }
-    bool HasAudio() const { return m_rendered && m_hasAudio; }
-    HRESULT RemoveRenderer(bool video);
+    virtual HRESULT RenderFile(const std::string& path) = 0;
+    virtual bool Rendered() const = 0;
+    virtual bool HasVideo() const = 0;
+    virtual bool HasAudio() const = 0;
+    virtual HRESULT RemoveRenderer(bool video) = 0;
 
-    HRESULT Run();
-    HRESULT Pause();
-    HRESULT Stop();
-    HRESULT GetState(DWORD timeoutMs, FilterState* state);
+    virtual HRESULT Run() = 0;
+    virtual HRESULT Pause() = 0;
+    virtual HRESULT Stop() = 0;
+    virtual HRESULT GetState(DWORD timeoutMs, FilterState* state) = 0;
 
-    HRESULT Duration(double* seconds);
-    HRESULT Position(double* seconds);
-    HRESULT SetPosition(double seconds);
+    virtual HRESULT Duration(double* seconds) = 0;
+    virtual HRESULT Position(double* seconds) = 0;
+    virtual HRESULT SetPosition(double seconds) = 0;
 
-    HRESULT AvgTimePerFrame(double* seconds) const;
-    HRESULT SourceSize(int* width, int* height) const;
-    HRESULT CurrentImage(std::int32_t* size, std::uint8_t* image) const;
+    virtual HRESULT AvgTimePerFrame(double* seconds) const = 0;
+    virtual HRESULT SourceSize(int* width, int* height) const = 0;
+    virtual HRESULT CurrentImage(std::int32_t* size, std::uint8_t* image) const = 0;
 
-    HRESULT SetVolume(std::int32_t volume);
-    HRESULT GetVolume(std::int32_t* volume) const;
-    HRESULT SetBalance(std::int32_t balance);
-    HRESULT GetBalance(std::int32_t* balance) const;
+    virtual HRESULT SetVolume(std::int32_t volume) = 0;
+    virtual HRESULT GetVolume(std::int32_t* volume) const = 0;
+    virtual HRESULT SetBalance(std::int32_t balance) = 0;
+    virtual HRESULT GetBalance(std::int32_t* balance) const = 0;
 
     // The next EC_* event, waiting at most timeoutMs; E_ABORT when none came.
-    HRESULT GetEvent(std::int32_t* code, DWORD timeoutMs);
+    virtual HRESULT GetEvent(std::int32_t* code, DWORD timeoutMs) = 0;
 
-    const std::shared_ptr<VideoSink>& Video() const { return m_video; }
+    // Of the video renderer; only while HasVideo(). May be set from any thread.
+    virtual RendererWindow GetVideoWindow() const = 0;
+    virtual void SetVideoWindow(const RendererWindow& window) = 0;
 
-    // How long a render may take to preroll; KIVOSTREAM_GRAPH_WAIT_MS overrides it.
-    static DWORD RenderWaitMs();
-
-private:
+protected:
     Pipeline() = default;
-    static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
-    // Waits for the pipeline to settle: S_OK, VFW_S_STATE_INTERMEDIATE when the time ran out,
-    // E_FAIL on a failed change or an error.
-    HRESULT Settle(DWORD timeoutMs);
-    HRESULT Preroll();
-    bool ErrorSeen() const;
-    // For files whose duration the demultiplexer cannot tell (elementary streams): the file is
-    // parsed once, without decoding, to its end. -1 when that fails.
-    static double ScanDuration(const std::string& path);
-
-    GstElement* m_playbin = nullptr;
-    GstElement* m_audioBin = nullptr;
-    GstElement* m_volume = nullptr;
-    GstElement* m_panorama = nullptr;
-    std::shared_ptr<VideoSink> m_video;
-
-    bool m_rendered = false;
-    bool m_hasVideo = false;
-    bool m_hasAudio = false;
-    FilterState m_state = State_Stopped;
-    // Stream times start where the file's first picture is stamped; positions count from there.
-    gint64 m_startNs = 0;
-    // Where a seek can reach, in stream time: the program and transport demultiplexers clamp
-    // seeks to their duration, which spans the clock references, and those start before the
-    // first picture. Later pictures are reached by stepping from there.
-    gint64 m_seekLimitNs = -1;
-    HRESULT Seek(gint64 streamNs);
-    // The program-stream demultiplexer lands a seek by the clock references, up to half a second
-    // past the picture asked for: its seeks are aimed early and stepped forward.
-    bool m_leadSeeks = false;
-    gint64 m_furthestNs = 0;   // the furthest picture an exact seek has shown
-    gint64 m_tailLimitNs = -1; // beyond this, exact seeks found nothing to show
-    // Seeks at or before the picture and steps forward to it; false when that failed.
-    bool SeekAndStep(gint64 ns, gint64 frameNs, gint64 lowest, gint64 reach);
-    bool FrameTiming(gint64* frameNs) const;
-    double m_scannedDuration = -1;
-    std::int32_t m_volumeValue = 0;
-    std::int32_t m_balanceValue = 0;
-
-    // What the bus handler writes, on the streaming threads. Shared with the handler, so that a
-    // pipeline released in the background never calls into a pipeline object that has gone.
-    struct BusState {
-        std::mutex mutex;
-        std::condition_variable eventReady;
-        bool error = false;
-        std::deque<std::int32_t> events;
-    };
-    std::shared_ptr<BusState> m_bus = std::make_shared<BusState>();
-    // A render that timed out may be stuck in a read that nothing interrupts: such a pipeline
-    // is released on a thread of its own, so the caller is not held up.
-    bool m_stalled = false;
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
 };
 
 } // namespace am::detail

@@ -6,7 +6,7 @@
 //
 // The window's properties may be set from any thread; widgets are only touched on the GUI thread.
 
-#include "platform/activemovie/AmTypes.h"
+#include "platform/activemovie/Pipeline.h"
 
 #include <QPointer>
 
@@ -44,13 +44,7 @@ public:
     bool LatestStreamTime(gint64* ns) const;
 
     // Window properties.
-    struct Window {
-        HWND owner = 0;
-        std::int32_t style = WS_CHILD;
-        bool backgroundPalette = false;
-        int left = 0, top = 0, width = 0, height = 0;
-        bool visible = false;
-    };
+    using Window = RendererWindow;
     Window GetWindow() const;
     void SetWindow(const Window& w);
     // Ends painting: the widget goes (on the GUI thread), the window properties are cleared.

@@ -1,7 +1,6 @@
 #include "platform/activemovie/VideoWindow.h"
 
 #include "platform/activemovie/Pipeline.h"
-#include "platform/activemovie/VideoSink.h"
 
 namespace am {
 
@@ -13,9 +12,9 @@ template <class F>
 HRESULT Change(const std::shared_ptr<detail::Pipeline>& p, F&& change)
 {
     if (!p->HasVideo()) return VFW_E_NOT_FOUND;
-    detail::VideoSink::Window w = p->Video()->GetWindow();
+    detail::RendererWindow w = p->GetVideoWindow();
     const HRESULT hr = change(w);
-    if (Succeeded(hr)) p->Video()->SetWindow(w);
+    if (Succeeded(hr)) p->SetVideoWindow(w);
     return hr;
 }
 } // namespace
@@ -29,7 +28,7 @@ HRESULT VideoWindow::GetOwner(HWND* owner)
 {
     if (!owner) return E_POINTER;
     if (!m_pipeline->HasVideo()) return VFW_E_NOT_FOUND;
-    *owner = m_pipeline->Video()->GetWindow().owner;
+    *owner = m_pipeline->GetVideoWindow().owner;
     return S_OK;
 }
 
@@ -66,7 +65,7 @@ HRESULT VideoWindow::GetWindowPosition(int* left, int* top, int* width, int* hei
 {
     if (!left || !top || !width || !height) return E_POINTER;
     if (!m_pipeline->HasVideo()) return VFW_E_NOT_FOUND;
-    const auto w = m_pipeline->Video()->GetWindow();
+    const auto w = m_pipeline->GetVideoWindow();
     *left = w.left;
     *top = w.top;
     *width = w.width;
@@ -95,7 +94,7 @@ HRESULT VideoWindow::GetVisible(std::int32_t* visible)
 {
     if (!visible) return E_POINTER;
     if (!m_pipeline->HasVideo()) return VFW_E_NOT_FOUND;
-    *visible = m_pipeline->Video()->GetWindow().visible ? -1 : 0;
+    *visible = m_pipeline->GetVideoWindow().visible ? -1 : 0;
     return S_OK;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/activemovie/Pipeline.h"
+#include "platform/activemovie/GstPipeline.h"
 
 #include "platform/activemovie/VideoSink.h"
 
@@ -72,7 +72,7 @@ bool Contains(GstElement* bin, const char* factoryName)
 
 } // namespace
 
-DWORD Pipeline::RenderWaitMs()
+DWORD GstPipeline::RenderWaitMs()
 {
     if (const char* v = std::getenv("KIVOSTREAM_GRAPH_WAIT_MS")) {
         const long ms = std::strtol(v, nullptr, 10);
@@ -81,11 +81,11 @@ DWORD Pipeline::RenderWaitMs()
     return kDefaultRenderWaitMs;
 }
 
-std::shared_ptr<Pipeline> Pipeline::Create(HRESULT* hr)
+std::shared_ptr<GstPipeline> GstPipeline::Create(HRESULT* hr)
 {
     *hr = E_FAIL;
     if (!InitGStreamer()) return nullptr;
-    std::shared_ptr<Pipeline> p(new Pipeline);
+    std::shared_ptr<GstPipeline> p(new GstPipeline);
     p->m_playbin = gst_element_factory_make("playbin", "graph");
     if (!p->m_playbin) return nullptr;
     gst_object_ref_sink(p->m_playbin);
@@ -96,14 +96,14 @@ std::shared_ptr<Pipeline> Pipeline::Create(HRESULT* hr)
     g_object_set(p->m_playbin, "flags", kPlayVideo | kPlayAudio, "video-sink", p->m_video->Bin(),
                  "audio-sink", p->m_audioBin, nullptr);
     GstBus* bus = gst_element_get_bus(p->m_playbin);
-    gst_bus_set_sync_handler(bus, &Pipeline::OnBusMessage, new std::shared_ptr<BusState>(p->m_bus),
+    gst_bus_set_sync_handler(bus, &GstPipeline::OnBusMessage, new std::shared_ptr<BusState>(p->m_bus),
                              [](gpointer state) { delete static_cast<std::shared_ptr<BusState>*>(state); });
     gst_object_unref(bus);
     *hr = S_OK;
     return p;
 }
 
-Pipeline::~Pipeline()
+GstPipeline::~GstPipeline()
 {
     if (m_video) m_video->Shutdown();
     auto release = [playbin = m_playbin, audio = m_audioBin, volume = m_volume,
@@ -124,7 +124,7 @@ Pipeline::~Pipeline()
         release();
 }
 
-GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data)
+GstBusSyncReply GstPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
     BusState& state = **static_cast<std::shared_ptr<BusState>*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
@@ -153,13 +153,13 @@ GstBusSyncReply Pipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer da
     return GST_BUS_DROP;
 }
 
-bool Pipeline::ErrorSeen() const
+bool GstPipeline::ErrorSeen() const
 {
     std::lock_guard lock(m_bus->mutex);
     return m_bus->error;
 }
 
-HRESULT Pipeline::Settle(DWORD timeoutMs)
+HRESULT GstPipeline::Settle(DWORD timeoutMs)
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -175,7 +175,7 @@ HRESULT Pipeline::Settle(DWORD timeoutMs)
     }
 }
 
-HRESULT Pipeline::Preroll()
+HRESULT GstPipeline::Preroll()
 {
     if (gst_element_set_state(m_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return VFW_E_CANNOT_RENDER;
@@ -184,7 +184,7 @@ HRESULT Pipeline::Preroll()
     return Failed(hr) ? VFW_E_CANNOT_RENDER : S_OK;
 }
 
-double Pipeline::ScanDuration(const std::string& path)
+double GstPipeline::ScanDuration(const std::string& path)
 {
     GstElement* scan = gst_parse_launch("filesrc name=file ! parsebin ! fakesink name=end sync=false", nullptr);
     if (!scan) return -1;
@@ -210,7 +210,7 @@ double Pipeline::ScanDuration(const std::string& path)
     return seconds;
 }
 
-HRESULT Pipeline::RenderFile(const std::string& path)
+HRESULT GstPipeline::RenderFile(const std::string& path)
 {
     if (m_rendered) return E_UNEXPECTED;
     if (path.empty()) return E_INVALIDARG;
@@ -255,7 +255,7 @@ HRESULT Pipeline::RenderFile(const std::string& path)
     return S_OK;
 }
 
-HRESULT Pipeline::RemoveRenderer(bool video)
+HRESULT GstPipeline::RemoveRenderer(bool video)
 {
     if (!m_rendered) return E_UNEXPECTED;
     bool& present = video ? m_hasVideo : m_hasAudio;
@@ -280,7 +280,7 @@ HRESULT ChangeResult(GstStateChangeReturn r)
 }
 } // namespace
 
-HRESULT Pipeline::Run()
+HRESULT GstPipeline::Run()
 {
     if (!m_rendered) return E_UNEXPECTED;
     const HRESULT hr = ChangeResult(gst_element_set_state(m_playbin, GST_STATE_PLAYING));
@@ -288,7 +288,7 @@ HRESULT Pipeline::Run()
     return hr;
 }
 
-HRESULT Pipeline::Pause()
+HRESULT GstPipeline::Pause()
 {
     if (!m_rendered) return E_UNEXPECTED;
     const HRESULT hr = ChangeResult(gst_element_set_state(m_playbin, GST_STATE_PAUSED));
@@ -296,7 +296,7 @@ HRESULT Pipeline::Pause()
     return hr;
 }
 
-HRESULT Pipeline::Stop()
+HRESULT GstPipeline::Stop()
 {
     if (!m_rendered) return E_UNEXPECTED;
     // Stays prerolled: a stopped graph still seeks and shows its picture.
@@ -305,7 +305,7 @@ HRESULT Pipeline::Stop()
     return hr;
 }
 
-HRESULT Pipeline::GetState(DWORD timeoutMs, FilterState* state)
+HRESULT GstPipeline::GetState(DWORD timeoutMs, FilterState* state)
 {
     if (!state) return E_POINTER;
     if (!m_rendered) {
@@ -317,7 +317,7 @@ HRESULT Pipeline::GetState(DWORD timeoutMs, FilterState* state)
     return hr;
 }
 
-HRESULT Pipeline::Duration(double* seconds)
+HRESULT GstPipeline::Duration(double* seconds)
 {
     if (!seconds) return E_POINTER;
     if (!m_rendered) return E_UNEXPECTED;
@@ -334,7 +334,7 @@ HRESULT Pipeline::Duration(double* seconds)
     return E_FAIL;
 }
 
-HRESULT Pipeline::Position(double* seconds)
+HRESULT GstPipeline::Position(double* seconds)
 {
     if (!seconds) return E_POINTER;
     if (!m_rendered) return E_UNEXPECTED;
@@ -347,7 +347,7 @@ HRESULT Pipeline::Position(double* seconds)
     return S_OK;
 }
 
-HRESULT Pipeline::SetPosition(double seconds)
+HRESULT GstPipeline::SetPosition(double seconds)
 {
     if (!m_rendered) return E_UNEXPECTED;
     if (!std::isfinite(seconds)) return E_INVALIDARG;
@@ -389,7 +389,7 @@ HRESULT Pipeline::SetPosition(double seconds)
     return hr;
 }
 
-bool Pipeline::SeekAndStep(gint64 ns, gint64 frameNs, gint64 lowest, gint64 reach)
+bool GstPipeline::SeekAndStep(gint64 ns, gint64 frameNs, gint64 lowest, gint64 reach)
 {
     constexpr gint64 kLead = GST_SECOND;
     gint64 aimed = std::clamp<gint64>(ns - (m_leadSeeks ? kLead : 0), lowest, reach);
@@ -415,7 +415,7 @@ bool Pipeline::SeekAndStep(gint64 ns, gint64 frameNs, gint64 lowest, gint64 reac
     return true;
 }
 
-bool Pipeline::FrameTiming(gint64* frameNs) const
+bool GstPipeline::FrameTiming(gint64* frameNs) const
 {
     int num = 0, den = 0;
     if (!HasVideo() || Failed(m_video->Format(nullptr, nullptr, &num, &den)) || num <= 0 || den <= 0)
@@ -424,7 +424,7 @@ bool Pipeline::FrameTiming(gint64* frameNs) const
     return true;
 }
 
-HRESULT Pipeline::Seek(gint64 streamNs)
+HRESULT GstPipeline::Seek(gint64 streamNs)
 {
     // A flushing seek restarts the streams that an error stopped.
     {
@@ -437,7 +437,7 @@ HRESULT Pipeline::Seek(gint64 streamNs)
     return ok ? S_OK : E_FAIL;
 }
 
-HRESULT Pipeline::AvgTimePerFrame(double* seconds) const
+HRESULT GstPipeline::AvgTimePerFrame(double* seconds) const
 {
     if (!seconds) return E_POINTER;
     if (!HasVideo()) return E_NOINTERFACE;
@@ -448,19 +448,19 @@ HRESULT Pipeline::AvgTimePerFrame(double* seconds) const
     return S_OK;
 }
 
-HRESULT Pipeline::SourceSize(int* width, int* height) const
+HRESULT GstPipeline::SourceSize(int* width, int* height) const
 {
     if (!HasVideo()) return E_NOINTERFACE;
     return m_video->Format(width, height, nullptr, nullptr);
 }
 
-HRESULT Pipeline::CurrentImage(std::int32_t* size, std::uint8_t* image) const
+HRESULT GstPipeline::CurrentImage(std::int32_t* size, std::uint8_t* image) const
 {
     if (!HasVideo()) return E_NOINTERFACE;
     return m_video->Image(size, image);
 }
 
-HRESULT Pipeline::SetVolume(std::int32_t volume)
+HRESULT GstPipeline::SetVolume(std::int32_t volume)
 {
     if (!HasAudio()) return E_NOINTERFACE;
     if (volume < -10000 || volume > 0) return E_INVALIDARG;
@@ -471,7 +471,7 @@ HRESULT Pipeline::SetVolume(std::int32_t volume)
     return S_OK;
 }
 
-HRESULT Pipeline::GetVolume(std::int32_t* volume) const
+HRESULT GstPipeline::GetVolume(std::int32_t* volume) const
 {
     if (!volume) return E_POINTER;
     if (!HasAudio()) return E_NOINTERFACE;
@@ -479,7 +479,7 @@ HRESULT Pipeline::GetVolume(std::int32_t* volume) const
     return S_OK;
 }
 
-HRESULT Pipeline::SetBalance(std::int32_t balance)
+HRESULT GstPipeline::SetBalance(std::int32_t balance)
 {
     if (!HasAudio()) return E_NOINTERFACE;
     if (balance < -10000 || balance > 10000) return E_INVALIDARG;
@@ -488,7 +488,7 @@ HRESULT Pipeline::SetBalance(std::int32_t balance)
     return S_OK;
 }
 
-HRESULT Pipeline::GetBalance(std::int32_t* balance) const
+HRESULT GstPipeline::GetBalance(std::int32_t* balance) const
 {
     if (!balance) return E_POINTER;
     if (!HasAudio()) return E_NOINTERFACE;
@@ -496,7 +496,7 @@ HRESULT Pipeline::GetBalance(std::int32_t* balance) const
     return S_OK;
 }
 
-HRESULT Pipeline::GetEvent(std::int32_t* code, DWORD timeoutMs)
+HRESULT GstPipeline::GetEvent(std::int32_t* code, DWORD timeoutMs)
 {
     if (!code) return E_POINTER;
     BusState& state = *m_bus;
@@ -509,6 +509,16 @@ HRESULT Pipeline::GetEvent(std::int32_t* code, DWORD timeoutMs)
     *code = state.events.front();
     state.events.pop_front();
     return S_OK;
+}
+
+RendererWindow GstPipeline::GetVideoWindow() const
+{
+    return m_video->GetWindow();
+}
+
+void GstPipeline::SetVideoWindow(const RendererWindow& window)
+{
+    m_video->SetWindow(window);
 }
 
 } // namespace am::detail
