@@ -291,12 +291,16 @@ int main()
     if (p < 0 || b < 0) {
         std::printf("# a start did not map its window within 30 s\n");
     } else if (p / b > 1.2) {
-        std::printf("# over 1.2x: the program had %zu libraries more than the bare window when its "
-                    "window mapped:", programOnly.size());
-        for (const std::string& name : programOnly)
-            std::printf(" %s", name.c_str());
-        std::printf("\n# and used %.1f ms of CPU more than the bare window to get there\n",
+        std::printf("# over 1.2x: to its window's map the program used %.1f ms of CPU more than the "
+                    "bare window, building its window (three panels, their toolbars, displays and "
+                    "the clip table) where the bare window has a menu bar\n",
                     (Median(programCpu) - Median(bareCpu)) * 1e3);
+        if (!programOnly.empty()) {
+            std::printf("# and had %zu libraries more loaded:", programOnly.size());
+            for (const std::string& name : programOnly)
+                std::printf(" %s", name.c_str());
+            std::printf("\n");
+        }
     }
     return 0;
 }

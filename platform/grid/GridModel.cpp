@@ -158,8 +158,9 @@ bool GridModel::SetColumnCount(int count)
     return true;
 }
 
-bool GridModel::SetColumnInfo(int column, const ECLCOLUMNINFO& info)
+bool GridModel::SetColumnInfo(int column, const ECLCOLUMNINFO& info, bool* relaidOut)
 {
+    if (relaidOut) *relaidOut = false;
     if (column < 0 || column >= ColumnCount()) return false;
     std::vector<GridColumn> columns = m_columns;
     GridColumn& c = columns[static_cast<size_t>(column)];
@@ -176,6 +177,7 @@ bool GridModel::SetColumnInfo(int column, const ECLCOLUMNINFO& info)
     const GridColumn& old = m_columns[static_cast<size_t>(column)];
     if (c.CellSize() != old.CellSize() || c.IsNumber() != old.IsNumber() ||
         c.dataSize != old.dataSize) {
+        if (relaidOut) *relaidOut = true;
         beginResetModel();
         Relayout(std::move(columns));
         endResetModel();

@@ -44,7 +44,8 @@ public:
     const GridColumn& Column(int column) const { return m_columns[static_cast<size_t>(column)]; }
     bool SetColumnCount(int count);
     // False (nothing changes) for a text size outside 1..256 or a row beyond kMaxPackedRow.
-    bool SetColumnInfo(int column, const ECLCOLUMNINFO& info);
+    // `relaidOut`, when given, says whether the row layout changed, which resets the model.
+    bool SetColumnInfo(int column, const ECLCOLUMNINFO& info, bool* relaidOut = nullptr);
     void SetColumnWidth(int column, int width);
     void SetColumnColors(int column, const TBLCOLORS& colors);
     int FindColumn(const std::string& title) const;

@@ -682,9 +682,13 @@ win::LRESULT GridView::HandleMessage(const win::Message& msg)
         const auto* info = reinterpret_cast<const ECLCOLUMNINFO*>(l);
         if (!validColumn(c) || !info) return -1;
         EndEdit(false);
-        if (!m_model->SetColumnInfo(c, *info)) return -1;
+        bool relaidOut = false;
+        if (!m_model->SetColumnInfo(c, *info, &relaidOut)) return -1;
         // A change of the row layout resets the model, which resets every section.
-        for (int i = 0; i < m_model->ColumnCount(); ++i) ApplyColumn(i);
+        if (relaidOut)
+            for (int i = 0; i < m_model->ColumnCount(); ++i) ApplyColumn(i);
+        else
+            ApplyColumn(c);
         return 0;
     }
     case TBLM_SETNOTIFYRESULT:
