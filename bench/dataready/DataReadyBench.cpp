@@ -4,7 +4,9 @@
 // whole clip waits in the board's queue; then the thread is let go and the time until the
 // encoder reports ready (every buffer fetched, written, released, the files closed) is measured.
 // The same bytes, in the board's buffer size, are then written with plain write() calls in the
-// same run, three times; the best counts, and the spread tells how busy the machine was.
+// same run. Each is done three times, interleaved, and the best counts: a pass lasts under a tenth
+// of a second, so one preemption of the writing thread shows in it; the spread tells how busy the
+// machine was.
 // Neither syncs to disk. The board's delivery log (a checksum and a flush per buffer) is
 // off while the loop is timed: it is test instrumentation, not part of the loop.
 //
@@ -128,6 +130,45 @@ double PlainWrite(const std::string& from, const std::string& to, bool chunked =
     return static_cast<double>(data.size()) / Seconds(start);
 }
 
+constexpr int kPasses = 3;
+
+// One pass of the loop: the board encodes the clip into its queue with the host thread held, then
+// the host writes it all to `base`.mpg. Bytes per second from the release until ready, or -1.
+double LoopPass(const std::string& base, const win::HANDLE& ready)
+{
+    CEncoder encoder;
+    LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
+    host.RunOn([&] { encoder.Create(); });
+    Configure(encoder);
+    encoder.OpenOutput(base);
+    win::ResetEvent(ready);
+    std::atomic<bool> hold{true};
+    host.PostRun([&] {
+        while (hold.load())
+            win::Sleep(1);
+    });
+    const EncoderStartBlock clip = Clip(60);
+    if (encoder.Record(&clip) != 0) {
+        std::fprintf(stderr, "record refused\n");
+        hold.store(false);
+        return -1;
+    }
+    if (!WaitUntilBoardStopped(encoder, 120000)) {
+        std::fprintf(stderr, "the board did not finish its clip\n");
+        hold.store(false);
+        return -1;
+    }
+    const auto start = Clock::now();
+    hold.store(false);
+    if (!WaitReady(ready, 120000)) {
+        std::fprintf(stderr, "the encoder did not finish\n");
+        return -1;
+    }
+    const double seconds = Seconds(start);
+    host.RunOn([&] { encoder.DestroyWindow(); });
+    return static_cast<double>(fs::file_size(base + ".mpg")) / seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,64 +180,42 @@ int main(int argc, char** argv)
     unsetenv("KIVBOARD_LOG");
     const win::HANDLE ready = win::CreateEvent(true, false, CEncoder::kReadyEventName);
 
-    // Throughput.
+    // Throughput: the loop and plain write() three times each; the best of each counts.
     {
         setenv("KIVBOARD_UNPACED", "1", 1);
         // The whole clip waits in the board before the loop runs: memory for it and its reserve.
         setenv("KIVBOARD_MEMORY", std::to_string(512u << 20).c_str(), 1);
-        CEncoder encoder;
-        LoopThread host([](const win::Message&) -> win::LRESULT { return 0; });
-        host.RunOn([&] { encoder.Create(); });
-        Configure(encoder);
-        encoder.OpenOutput((dir / "loop").string());
-        win::ResetEvent(ready);
-        std::atomic<bool> hold{true};
-        host.PostRun([&] {
-            while (hold.load())
-                win::Sleep(1);
-        });
-        const EncoderStartBlock clip = Clip(60);
-        if (encoder.Record(&clip) != 0) {
-            std::fprintf(stderr, "record refused\n");
-            hold.store(false);
-            return 1;
+        // Interleaved, so both see the machine as it is at the time.
+        double loopRate = 0, slowestLoop = 0, bytes = 0, plainRate = 0, slowest = 0;
+        for (int i = 0; i < kPasses; ++i) {
+            const fs::path out = dir / ("loop" + std::to_string(i));
+            const double rate = LoopPass(out.string(), ready);
+            if (rate <= 0)
+                return 1;
+            bytes = static_cast<double>(fs::file_size(out.string() + ".mpg"));
+            loopRate = std::max(loopRate, rate);
+            slowestLoop = i == 0 ? rate : std::min(slowestLoop, rate);
+            const double plain = PlainWrite(out.string() + ".mpg",
+                                            (dir / ("plain" + std::to_string(i) + ".mpg")).string());
+            plainRate = std::max(plainRate, plain);
+            slowest = i == 0 ? plain : std::min(slowest, plain);
         }
-        if (!WaitUntilBoardStopped(encoder, 120000)) {
-            std::fprintf(stderr, "the board did not finish its clip\n");
-            hold.store(false);
-            return 1;
-        }
-        const auto start = Clock::now();
-        hold.store(false);
-        if (!WaitReady(ready, 120000)) {
-            std::fprintf(stderr, "the encoder did not finish\n");
-            return 1;
-        }
-        const double loopSeconds = Seconds(start);
-        const auto bytes = static_cast<double>(fs::file_size(dir / "loop.mpg"));
-        host.RunOn([&] { encoder.DestroyWindow(); });
-        const double loopRate = bytes / loopSeconds;
-        double plainRate = 0, slowest = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double rate = PlainWrite((dir / "loop.mpg").string(),
-                                           (dir / ("plain" + std::to_string(i) + ".mpg")).string());
-            plainRate = std::max(plainRate, rate);
-            slowest = i == 0 ? rate : std::min(slowest, rate);
-        }
-        const double chunkedRate = PlainWrite((dir / "loop.mpg").string(),
+        const double chunkedRate = PlainWrite((dir / "loop0.mpg").string(),
                                               (dir / "chunked.mpg").string(), true);
         const double ratio = loopRate / plainRate;
         std::printf("dataready_stream_bytes: %.0f bytes\n", bytes);
         std::printf("dataready_loop_rate: %.1f MB/s\n", loopRate / 1e6);
+        std::printf("dataready_loop_slowest_rate: %.1f MB/s\n", slowestLoop / 1e6);
         std::printf("dataready_plain_write_rate: %.1f MB/s\n", plainRate / 1e6);
         std::printf("dataready_plain_write_slowest_rate: %.1f MB/s\n", slowest / 1e6);
         std::printf("dataready_plain_write_from_64k_buffers_rate: %.1f MB/s\n", chunkedRate / 1e6);
         std::printf("dataready_loop_to_plain_ratio: %.2f\n", ratio);
         if (ratio < 0.95)
             std::printf("# short of 0.95: %s\n",
-                        slowest < 0.9 * plainRate
-                            ? "plain write() itself varied by more than 10% in this run: the disk or "
-                              "the machine was busy, run again"
+                        slowest < 0.9 * plainRate || slowestLoop < 0.9 * loopRate
+                            ? "the passes varied by more than 10% in this run: each lasts under a "
+                              "tenth of a second, so the disk or the machine being busy shows; run "
+                              "again"
                             : "the loop's write() calls from the board's buffers run slower than "
                               "plain ones (fetch and release between them were measured at a few "
                               "per cent of the loop; buffers of the board's size are not the cause, "
