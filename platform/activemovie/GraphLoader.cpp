@@ -10,15 +10,11 @@
 #include <QLoggingCategory>
 #include <QString>
 
-#include <dlfcn.h>
+#include "platform/win/ProgramModule.h"
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <string>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace am {
 
@@ -34,55 +30,13 @@ struct Module {
 // Set once the library is loaded: the renderer's counters are read without loading it.
 std::atomic<const detail::GraphCalls*> g_loaded{nullptr};
 
-fs::path ProgramFolder()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : exe.parent_path();
-}
-
-std::string ModulePath()
-{
-    const fs::path folder = ProgramFolder();
-    const fs::path candidates[] = {
-        folder / detail::kModuleFileName,
-        folder / ".." / "lib" / "kivostream" / detail::kModuleFileName};
-    std::error_code ec;
-    for (const fs::path& c : candidates)
-        if (fs::exists(c, ec)) return c.lexically_normal().string();
-    return candidates[0].string();
-}
-
-std::string LastDlError()
-{
-    const char* why = dlerror();
-    return why ? why : "unknown reason";
-}
-
 Module Load()
 {
-    Module module;
-    const std::string path = ModulePath();
-    const std::string what = "The media player's library " + path;
     // Never closed: pipelines released in the background and the renderers' widgets may outlive
     // any graph the program holds.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        module.error = what + " cannot be loaded: " + LastDlError();
-        return module;
-    }
-    auto entry = reinterpret_cast<detail::ModuleEntry>(dlsym(library, detail::kModuleEntry));
-    if (!entry) {
-        module.error = what + " has no entry " + detail::kModuleEntry + ": " + LastDlError();
-        dlclose(library);
-        return module;
-    }
-    module.calls = entry();
-    if (!module.calls) {
-        module.error = what + " gives no calls";
-        dlclose(library);
-    }
-    return module;
+    auto loaded = win::LoadModuleTable<detail::GraphCalls>(win::ProgramModulePath(detail::kModuleFileName),
+                                                           detail::kModuleEntry, "The media player's library");
+    return Module{loaded.table, std::move(loaded.error)};
 }
 
 const Module& Loaded()

@@ -5,17 +5,13 @@
 // goes on without playback.
 
 #include "platform/decoder/RtdModule.h"
-
-#include <dlfcn.h>
+#include "platform/win/ProgramModule.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
-#include <system_error>
 
-namespace fs = std::filesystem;
 using decoder::RtdCalls;
 
 namespace {
@@ -25,53 +21,12 @@ struct Module {
     std::string error; // why calls is NULL
 };
 
-fs::path ProgramFolder()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : exe.parent_path();
-}
-
-std::string ModulePath()
-{
-    const fs::path folder = ProgramFolder();
-    const fs::path candidates[] = {folder / decoder::kModuleFileName,
-                                   folder / ".." / "lib" / "kivostream" / decoder::kModuleFileName};
-    std::error_code ec;
-    for (const fs::path& c : candidates)
-        if (fs::exists(c, ec)) return c.lexically_normal().string();
-    return candidates[0].string();
-}
-
-std::string LastDlError()
-{
-    const char* why = dlerror();
-    return why ? why : "unknown reason";
-}
-
 Module Load()
 {
-    Module module;
-    const std::string path = ModulePath();
-    const std::string what = "The decoder board's library " + path;
     // Never closed: the board and its monitor window live until the program ends.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        module.error = what + " cannot be loaded: " + LastDlError();
-        return module;
-    }
-    auto entry = reinterpret_cast<decoder::ModuleEntry>(dlsym(library, decoder::kModuleEntry));
-    if (!entry) {
-        module.error = what + " has no entry " + decoder::kModuleEntry + ": " + LastDlError();
-        dlclose(library);
-        return module;
-    }
-    module.calls = entry();
-    if (!module.calls) {
-        module.error = what + " gives no calls";
-        dlclose(library);
-    }
-    return module;
+    auto loaded = win::LoadModuleTable<RtdCalls>(win::ProgramModulePath(decoder::kModuleFileName),
+                                                 decoder::kModuleEntry, "The decoder board's library");
+    return Module{loaded.table, std::move(loaded.error)};
 }
 
 const Module& Loaded()

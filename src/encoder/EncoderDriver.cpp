@@ -1,6 +1,7 @@
 #include "src/encoder/EncoderDriver.h"
 
 #include "platform/win/DebugOutput.h"
+#include "platform/win/ProgramModule.h"
 #include "platform/win/Registry.h"
 #include "platform/driver/EncoderParamIds.h"
 
@@ -9,33 +10,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path ProgramFolder()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : exe.parent_path();
-}
-
-} // namespace
-
 std::string CEncoderDriver::DefaultDriverFileName()
 {
-    return DefaultDriverFileName(ProgramFolder().string());
+    return DefaultDriverFileName(win::ProgramFolder().string());
 }
 
 std::string CEncoderDriver::DefaultDriverFileName(const std::string& programFolder)
 {
-    const fs::path folder(programFolder);
-    // Beside the program, then the installed layout (bin/ and lib/kivostream/).
-    const fs::path candidates[] = {folder / kBoardFileName,
-                                   folder / ".." / "lib" / "kivostream" / kBoardFileName};
-    std::error_code ec;
-    for (const auto& c : candidates)
-        if (fs::exists(c, ec))
-            return c.lexically_normal().string();
-    return candidates[0].string();
+    return win::ProgramModulePath(kBoardFileName, programFolder);
 }
 
 std::string CEncoderDriver::DriverFileName()
@@ -45,7 +27,7 @@ std::string CEncoderDriver::DriverFileName()
         return DefaultDriverFileName();
     fs::path p(*value);
     if (p.is_relative())
-        p = ProgramFolder() / p;
+        p = win::ProgramFolder() / p;
     return p.string();
 }
 

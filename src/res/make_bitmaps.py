@@ -587,33 +587,15 @@ def player_goto_start():
     return c
 
 
-def player_jump(right):
+def doubled(small):
+    """The tape deck's 16-pixel transport design at the player's 32 pixels, in the player's
+    colour where the deck's is."""
     c = player_icon()
-    if right:
-        tri(c, 5, 8, 17, True, PLAYER)
-        tri(c, 15, 8, 17, True, PLAYER)
-    else:
-        tri(c, 26, 8, 17, False, PLAYER)
-        tri(c, 16, 8, 17, False, PLAYER)
-    return c
-
-
-def player_stop():
-    c = player_icon()
-    c.rect(8, 8, 16, 16, PLAYER)
-    return c
-
-
-def player_pause():
-    c = player_icon()
-    c.rect(8, 8, 5, 16, PLAYER)
-    c.rect(19, 8, 5, 16, PLAYER)
-    return c
-
-
-def player_play():
-    c = player_icon()
-    tri(c, 9, 6, 21, True, (20, 120, 40))
+    for y in range(small.h):
+        for x in range(small.w):
+            p = small.px[y * small.w + x]
+            col = (*PLAYER, 255) if tuple(p[:3]) == DECK and p[3] else tuple(p)
+            c.rect(2 * x, 2 * y, 2, 2, col)
     return c
 
 
@@ -624,22 +606,12 @@ def player_goto_end():
     return c
 
 
-def player_step(right):
-    c = player_icon()
-    if right:
-        c.rect(7, 9, 3, 14, PLAYER)
-        tri(c, 13, 9, 15, True, PLAYER)
-    else:
-        tri(c, 19, 9, 15, False, PLAYER)
-        c.rect(22, 9, 3, 14, PLAYER)
-    return c
-
-
 PLAYER_ICONS = (
     ("RECORD", player_record), ("GOTOSTART", player_goto_start),
-    ("JUMPREV", lambda: player_jump(False)), ("STOP", player_stop), ("PAUSE", player_pause),
-    ("PLAY", player_play), ("JUMPFWD", lambda: player_jump(True)), ("GOTOEND", player_goto_end),
-    ("STEPFWD", lambda: player_step(True)), ("STEPREV", lambda: player_step(False)),
+    ("JUMPREV", lambda: doubled(icon_rewind())), ("STOP", lambda: doubled(icon_stop_vtr())),
+    ("PAUSE", lambda: doubled(icon_pause_vtr())), ("PLAY", lambda: doubled(icon_play_vtr())),
+    ("JUMPFWD", lambda: doubled(icon_fast_forward())), ("GOTOEND", player_goto_end),
+    ("STEPFWD", lambda: doubled(icon_step_forward())), ("STEPREV", lambda: doubled(icon_step_reverse())),
 )
 
 
