@@ -143,9 +143,13 @@ double LoopPass(const std::string& base, const win::HANDLE& ready)
     encoder.OpenOutput(base);
     win::ResetEvent(ready);
     std::atomic<bool> hold{true};
+    // The loop is timed from when the held thread runs again, as the plain writes are timed from
+    // their first call: how soon a sleeping thread notices it may go is not the loop's cost.
+    std::atomic<Clock::rep> released{0};
     host.PostRun([&] {
         while (hold.load())
             win::Sleep(1);
+        released.store(Clock::now().time_since_epoch().count());
     });
     const EncoderStartBlock clip = Clip(60);
     if (encoder.Record(&clip) != 0) {
@@ -158,13 +162,12 @@ double LoopPass(const std::string& base, const win::HANDLE& ready)
         hold.store(false);
         return -1;
     }
-    const auto start = Clock::now();
     hold.store(false);
     if (!WaitReady(ready, 120000)) {
         std::fprintf(stderr, "the encoder did not finish\n");
         return -1;
     }
-    const double seconds = Seconds(start);
+    const double seconds = Seconds(Clock::time_point(Clock::duration(released.load())));
     host.RunOn([&] { encoder.DestroyWindow(); });
     return static_cast<double>(fs::file_size(base + ".mpg")) / seconds;
 }
