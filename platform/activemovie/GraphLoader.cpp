@@ -6,11 +6,10 @@
 
 #include "platform/activemovie/GraphModule.h"
 #include "platform/activemovie/Pipeline.h"
+#include "platform/win/ProgramModule.h"
 
 #include <QLoggingCategory>
 #include <QString>
-
-#include "platform/win/ProgramModule.h"
 
 #include <atomic>
 #include <mutex>

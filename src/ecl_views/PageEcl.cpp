@@ -256,9 +256,11 @@ void CPageEcl::WatchCombo(QComboBox* combo, int controlId)
     // list first drops down (asking for it here would make every page's popups at start-up), so
     // the window is watched from the moment it is polished, just before it first shows.
     combo->setProperty(kPopupControlId, controlId);
-    for (QObject* child : combo->children())
-        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isWindow() && widget == combo->view()->window())
+    for (QObject* child : combo->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && widget->isWindow() && widget == combo->view()->window())
             WatchPopup(widget, controlId);
+    }
     connect(combo, &QComboBox::activated, this, [this, controlId] { OnCommand(kComboSelChange, controlId); });
 }
 
@@ -285,9 +287,10 @@ bool CPageEcl::eventFilter(QObject* watched, QEvent* event)
             OnCommand(code.toInt(), watched->property(kControlId).toInt());
     } else if (event->type() == QEvent::ChildPolished) {
         const QVariant id = watched->property(kPopupControlId);
+        auto* combo = qobject_cast<QComboBox*>(watched);
         auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
-        // The list's window exists by now, so asking for it makes nothing.
-        if (id.isValid() && child && child->isWindow() && child == static_cast<QComboBox*>(watched)->view()->window())
+        // A window of the combo box's own is its list's, which exists by now: asking makes nothing.
+        if (id.isValid() && combo && child && child->isWindow() && child == combo->view()->window())
             WatchPopup(child, id.toInt());
     } else if (event->type() == QEvent::Show) {
         const QVariant code = watched->property(kShowCode);
