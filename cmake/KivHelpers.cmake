@@ -49,3 +49,21 @@ function(kiv_bench name)
   kiv_use_test_board(bench_${name})
   target_compile_definitions(bench_${name} PRIVATE KIV_TEST_REGISTRY="${KIV_TEST_REGISTRY}")
 endfunction()
+
+# kiv_program_module(name ENTRY source LIBS ...): one of the program's own libraries loaded at
+# run time for its table of calls (name.so, exporting only what name.map beside it lists). Built
+# into the installed layout's place (lib/kivostream beside the program's folder), so the program
+# run from the build tree finds it as it does when installed.
+function(kiv_program_module name)
+  cmake_parse_arguments(K "" "ENTRY" "LIBS" ${ARGN})
+  set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}.map)
+  add_library(${name} MODULE ${K_ENTRY})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${K_LIBS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${map}")
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/kivostream
+    LINK_DEPENDS ${map}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  install(TARGETS ${name} LIBRARY DESTINATION lib/kivostream)
+endfunction()
