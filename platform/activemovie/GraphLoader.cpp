@@ -21,10 +21,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcGraphLoad, "kiv.activemovie")
 
-struct Module {
-    const detail::GraphCalls* calls = nullptr;
-    std::string error; // why calls is NULL
-};
+using Module = win::ModuleTable<detail::GraphCalls>; // table is null when the library did not load
 
 // Set once the library is loaded: the renderer's counters are read without loading it.
 std::atomic<const detail::GraphCalls*> g_loaded{nullptr};
@@ -33,9 +30,8 @@ Module Load()
 {
     // Never closed: pipelines released in the background and the renderers' widgets may outlive
     // any graph the program holds.
-    auto loaded = win::LoadModuleTable<detail::GraphCalls>(win::ProgramModulePath(detail::kModuleFileName),
-                                                           detail::kModuleEntry, "The media player's library");
-    return Module{loaded.table, std::move(loaded.error)};
+    return win::LoadModuleTable<detail::GraphCalls>(win::ProgramModulePath(detail::kModuleFileName),
+                                                    detail::kModuleEntry, "The media player's library");
 }
 
 const Module& Loaded()
@@ -44,7 +40,7 @@ const Module& Loaded()
     static std::once_flag once;
     std::call_once(once, [] {
         module = Load();
-        g_loaded = module.calls;
+        g_loaded = module.table;
     });
     return module;
 }
@@ -56,12 +52,12 @@ namespace detail {
 std::shared_ptr<Pipeline> Pipeline::Create(HRESULT* hr)
 {
     const Module& module = Loaded();
-    if (!module.calls) {
+    if (!module.table) {
         *hr = E_MOD_NOT_FOUND;
         qCWarning(lcGraphLoad).noquote() << QString::fromStdString(module.error);
         return nullptr;
     }
-    return module.calls->createPipeline(hr);
+    return module.table->createPipeline(hr);
 }
 
 } // namespace detail

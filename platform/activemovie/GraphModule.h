@@ -22,6 +22,5 @@ struct GraphCalls {
 inline constexpr char kModuleFileName[] = "kivactivemovie.so";
 // extern "C" const GraphCalls* KivActiveMovieCalls(void): the module's only exported symbol.
 inline constexpr char kModuleEntry[] = "KivActiveMovieCalls";
-using ModuleEntry = const GraphCalls* (*)();
 
 } // namespace am::detail

@@ -16,17 +16,13 @@ using decoder::RtdCalls;
 
 namespace {
 
-struct Module {
-    const RtdCalls* calls = nullptr;
-    std::string error; // why calls is NULL
-};
+using Module = win::ModuleTable<RtdCalls>; // table is null when the library did not load
 
 Module Load()
 {
     // Never closed: the board and its monitor window live until the program ends.
-    auto loaded = win::LoadModuleTable<RtdCalls>(win::ProgramModulePath(decoder::kModuleFileName),
-                                                 decoder::kModuleEntry, "The decoder board's library");
-    return Module{loaded.table, std::move(loaded.error)};
+    return win::LoadModuleTable<RtdCalls>(win::ProgramModulePath(decoder::kModuleFileName),
+                                          decoder::kModuleEntry, "The decoder board's library");
 }
 
 const Module& Loaded()
@@ -41,8 +37,8 @@ template <class Fn, class... Args>
 RTDRESULT Forward(Fn RtdCalls::*call, Args... args)
 {
     const Module& module = Loaded();
-    if (!module.calls) return RTD_ERR_NO_LIBRARY;
-    return (module.calls->*call)(args...);
+    if (!module.table) return RTD_ERR_NO_LIBRARY;
+    return (module.table->*call)(args...);
 }
 
 } // namespace
@@ -111,7 +107,7 @@ RTDRESULT rtdPause(std::int16_t board)
 RTDRESULT rtdPrintErr(char* buffer, std::int16_t size)
 {
     const Module& module = Loaded();
-    if (module.calls) return module.calls->printErr(buffer, size);
+    if (module.table) return module.table->printErr(buffer, size);
     if (!buffer || size <= 0) return RTD_ERR_PARAM;
     const std::size_t n = std::min(module.error.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, module.error.data(), n);

@@ -27,6 +27,5 @@ struct RtdCalls {
 inline constexpr char kModuleFileName[] = "kivdecoder.so";
 // extern "C" const RtdCalls* KivDecoderCalls(void): the module's only exported symbol.
 inline constexpr char kModuleEntry[] = "KivDecoderCalls";
-using ModuleEntry = const RtdCalls* (*)();
 
 } // namespace decoder
