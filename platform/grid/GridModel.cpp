@@ -162,8 +162,8 @@ bool GridModel::SetColumnInfo(int column, const ECLCOLUMNINFO& info, bool* relai
 {
     if (relaidOut) *relaidOut = false;
     if (column < 0 || column >= ColumnCount()) return false;
-    std::vector<GridColumn> columns = m_columns;
-    GridColumn& c = columns[static_cast<size_t>(column)];
+    const GridColumn& old = m_columns[static_cast<size_t>(column)];
+    GridColumn c = old;
     c.firstWord = info.firstWord;
     c.flags = info.flags;
     c.type = info.type;
@@ -173,16 +173,18 @@ bool GridModel::SetColumnInfo(int column, const ECLCOLUMNINFO& info, bool* relai
     c.id = info.id;
     c.title = BoundedString(info.strings[1] ? info.strings[1] : info.strings[2]);
     c.defaultText = BoundedString(info.strings[4]);
-    if (Layout(columns, nullptr) > kMaxPackedRow) return false;
-    const GridColumn& old = m_columns[static_cast<size_t>(column)];
+    if (m_rowSize - old.CellSize() + c.CellSize() > kMaxPackedRow) return false;
     if (c.CellSize() != old.CellSize() || c.IsNumber() != old.IsNumber() ||
         c.dataSize != old.dataSize) {
         if (relaidOut) *relaidOut = true;
         beginResetModel();
+        // Rows are re-packed from the old columns; without rows they need not be kept.
+        std::vector<GridColumn> columns = m_rows.empty() ? std::move(m_columns) : m_columns;
+        columns[static_cast<size_t>(column)] = std::move(c);
         Relayout(std::move(columns));
         endResetModel();
     } else {
-        m_columns = std::move(columns);
+        m_columns[static_cast<size_t>(column)] = std::move(c);
         emit headerDataChanged(Qt::Horizontal, column, column);
         if (!m_rows.empty()) emit dataChanged(index(0, column), index(RowCount() - 1, column));
     }

@@ -1,6 +1,7 @@
 #include "platform/grid/GridView.h"
 
 #include "platform/grid/GridDelegate.h"
+#include "platform/grid/GridHeader.h"
 #include "platform/grid/GridModel.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ GridView::GridView(QWidget* parent, std::uint32_t style, win::HWND notify, int i
       m_style(style)
 {
     m_window->SetHandler([this](const win::Message& msg) { return HandleMessage(msg); });
+    setHorizontalHeader(new GridHeader(this));
     setModel(m_model);
     setItemDelegate(m_delegate);
     // Highlights are the model's row flags: Qt's selection model would cost O(n) per row at

@@ -3,12 +3,14 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Profile.h"
 #include "src/app/AboutDlg.h"
+#include "src/app/AppStyle.h"
 #include "src/app/GuiBoxes.h"
 #include "src/app/KivDoc.h"
 #include "src/app/KivView.h"
 #include "src/app/MainFrame.h"
 #include "src/res/Bitmaps.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace {
@@ -36,6 +38,7 @@ CKivApp::~CKivApp()
 
 bool CKivApp::InitInstance()
 {
+    QApplication::setStyle(new CAppStyle);
     res::InitResources();
     m_ownBoxHandlers = gui::InstallBoxHandlers();
 

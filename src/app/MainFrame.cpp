@@ -136,7 +136,7 @@ void CMainFrame::BuildToolBar()
             continue;
         }
         QAction* action = m_router->Action(button.id);
-        action->setIcon(QIcon(res::LoadBitmap(QString::fromLatin1(button.bitmap))));
+        action->setIcon(res::LoadIcon(QString::fromLatin1(button.bitmap)));
         const auto [prompt, tip] = PromptAndTip(button.id);
         action->setToolTip(tip);
         if (action->statusTip().isEmpty())

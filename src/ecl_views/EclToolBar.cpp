@@ -32,6 +32,6 @@ QIcon EclButtonIcon(res::Id id)
     };
     for (const auto& [button, name] : images)
         if (button == id)
-            return QIcon(LoadBitmap(QString::fromLatin1(name)));
+            return LoadIcon(QString::fromLatin1(name));
     return {};
 }

@@ -33,5 +33,5 @@ QIcon PlayerButtonIcon(res::Id id)
     case ID_STEP_REVERSE: name = "player_STEPREV"; break;
     default: return QIcon();
     }
-    return QIcon(LoadBitmap(QString::fromLatin1(name)));
+    return LoadIcon(QString::fromLatin1(name));
 }

@@ -1,5 +1,8 @@
 #include "src/res/Bitmaps.h"
 
+#include "src/res/DeferredIconEngine.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QPixmapCache>
 
@@ -39,6 +42,19 @@ QPixmap LoadBitmap(const QString& name)
     pixmap = QPixmap::fromImage(image);
     QPixmapCache::insert(path, pixmap);
     return pixmap;
+}
+
+bool HasBitmap(const QString& name)
+{
+    InitResources();
+    return QFile::exists(BitmapPath(name));
+}
+
+QIcon LoadIcon(const QString& name)
+{
+    if (!HasBitmap(name))
+        return {};
+    return CDeferredIconEngine::Icon([name] { return QIcon(LoadBitmap(name)); });
 }
 
 } // namespace res

@@ -47,9 +47,8 @@ const char* BitmapName(res::Id id)
 QIcon TapedeckButtonIcon(res::Id id)
 {
     if (const char* name = BitmapName(id)) {
-        const QPixmap pixmap = res::LoadBitmap(QString::fromLatin1(name));
-        if (!pixmap.isNull())
-            return QIcon(pixmap);
+        if (const QString bitmap = QString::fromLatin1(name); res::HasBitmap(bitmap))
+            return res::LoadIcon(bitmap);
     }
     return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
 }

@@ -1,7 +1,7 @@
 // The program's start-up order as the operator sees it: the main window is drawn before the
 // encoder board's libraries load. Loading them holds the process's library lock for a while, and
 // drawing the window starts threads, which need that lock, so the other order freezes the window
-// blank until the board is in.
+// blank until the board is in. Nor do the window's images need any image-format plugin loaded.
 
 #include "tests/integration/ProgramFolder.h"
 #include "tests/support/ProcessMaps.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-// Notes whether the board was loaded when the panel was first drawn.
+// Notes what was loaded when the panel was first drawn.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override
@@ -31,14 +31,16 @@ public:
         if (event->type() == QEvent::Paint && !painted) {
             painted = true;
             boardLoaded = IsMappedHere("kivboard.so");
+            imagePluginLoaded = IsMappedHere("/imageformats/");
         }
         return false;
     }
     bool painted = false;
     bool boardLoaded = false;
+    bool imagePluginLoaded = false;
 };
 
-TEST(StartupOrder, TheWindowIsDrawnBeforeTheBoardsLibrariesLoad)
+TEST(StartupOrder, TheWindowIsDrawnBeforeTheBoardsLibrariesLoadAndWithoutImagePlugins)
 {
     ProgramFolder dir;
     ASSERT_TRUE(dir.Enter());
@@ -57,6 +59,7 @@ TEST(StartupOrder, TheWindowIsDrawnBeforeTheBoardsLibrariesLoad)
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->EncoderWindow() != 0; }, 60000));
         EXPECT_TRUE(paint.painted);
         EXPECT_FALSE(paint.boardLoaded);
+        EXPECT_FALSE(paint.imagePluginLoaded);
         EXPECT_TRUE(IsMappedHere("kivboard.so"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->EncoderThread()->IsEncoderStopped(); }, 60000));
         viewer->removeEventFilter(&paint);
