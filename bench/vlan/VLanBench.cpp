@@ -16,11 +16,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <string>
 #include <poll.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -251,60 +253,81 @@ int CommandThroughput() {
     return 0;
 }
 
-// CPU of the process while one window takes a 10 ms timer and does nothing with it: the floor
-// under the link's idle figure on this machine.
-double TimerFloorPercent() {
+// Voluntary context switches of every thread of this process: each is a sleep ended by a
+// wake-up.
+long WakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+// CPU of one wake-up of a bare Qt timer in this process, with nothing else running in it: the
+// least each of the link's wake-ups can cost on this machine.
+double BareTimerWakeUpUs(int periodMs) {
     win::Window window([](const win::Message&) -> win::LRESULT { return 0; });
-    window.SetTimer(1, VLanManager::kTimerMs);
+    window.SetTimer(1, periodMs);
     const double cpuBefore = ProcessCpuMs();
-    const std::uint64_t start = win::GetTickCount64();
+    const long wakesBefore = WakeUps();
     QEventLoop idle;
-    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+    QTimer::singleShot(4000, &idle, &QEventLoop::quit);
     idle.exec();
     window.KillTimer(1);
-    const double seconds = (win::GetTickCount64() - start) / 1000.0;
-    return (ProcessCpuMs() - cpuBefore) / seconds / 10.0;
+    const long wakes = WakeUps() - wakesBefore;
+    return wakes > 0 ? (ProcessCpuMs() - cpuBefore) * 1000.0 / static_cast<double>(wakes) : 0;
 }
 
 int IdleCpu() {
-    Rig rig({"--baud", QString::number(kBaud), "--version", "305", "--decks", "1,2,3"});
-    if (!rig.link || !PumpUntil([&] { return rig.decks.size() == 3; }, 10000)) {
-        std::fprintf(stderr, "vlan bench: the decks did not appear\n");
-        return 1;
-    }
-    PumpUntil([] { return false; }, 500);
-    const double cpuBefore = ProcessCpuMs();
-    const std::uint64_t start = win::GetTickCount64();
-    const long repliesBefore = rig.replies;
-    rig.timing = true;
-    rig.sent.clear();
-    // One plain event loop: nothing but the link runs in this process meanwhile.
-    QEventLoop idle;
-    QTimer::singleShot(5000, &idle, &QEventLoop::quit);
-    idle.exec();
-    rig.timing = false;
-    const double seconds = (win::GetTickCount64() - start) / 1000.0;
-    const double cpuMs = ProcessCpuMs() - cpuBefore;
+    double seconds = 0, cpuMs = 0, frames = 0, polls = 0, wakes = 0;
+    {
+        Rig rig({"--baud", QString::number(kBaud), "--version", "305", "--decks", "1,2,3"});
+        if (!rig.link || !PumpUntil([&] { return rig.decks.size() == 3; }, 10000)) {
+            std::fprintf(stderr, "vlan bench: the decks did not appear\n");
+            return 1;
+        }
+        PumpUntil([] { return false; }, 500);
+        const double cpuBefore = ProcessCpuMs();
+        const long wakesBefore = WakeUps();
+        const std::uint64_t start = win::GetTickCount64();
+        const long repliesBefore = rig.replies;
+        rig.timing = true;
+        rig.sent.clear();
+        // One plain event loop: nothing but the link runs in this process meanwhile.
+        QEventLoop idle;
+        QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+        idle.exec();
+        rig.timing = false;
+        seconds = (win::GetTickCount64() - start) / 1000.0;
+        cpuMs = ProcessCpuMs() - cpuBefore;
+        wakes = static_cast<double>(WakeUps() - wakesBefore) / seconds;
+        frames = (rig.replies - repliesBefore) / seconds;
+        polls = static_cast<double>(rig.sent.size()) / seconds;
+    } // the link, its comm thread and the simulator go before the bare timer is timed
     const double percent = cpuMs / seconds / 10.0;
-    const double frames = (rig.replies - repliesBefore) / seconds;
-    const double polls = static_cast<double>(rig.sent.size()) / seconds;
     std::printf("vlan_idle_cpu_three_decks: %.2f ms/s\n", cpuMs / seconds);
     std::printf("vlan_idle_cpu_three_decks_percent: %.2f %%\n", percent);
     std::printf("vlan_idle_frames_per_second: %.1f frames/s\n", frames);
     std::printf("vlan_idle_polls_per_second: %.1f polls/s\n", polls);
     // Each poll wakes the link's thread twice (its timer sends it, the comm thread hands over
-    // the reply): the least the 60 ms poll can cost is that many wake-ups of a bare timer.
-    const double floor = TimerFloorPercent();
-    const double perWakeUs = floor * 10.0 * 1000.0 / (1000.0 / VLanManager::kTimerMs);
-    const double wakeFloor = 2 * polls * perWakeUs / 10000.0;
-    std::printf("vlan_idle_cpu_timer_floor_percent: %.2f %%\n", floor);
-    std::printf("vlan_idle_cpu_per_timer_wake: %.0f us\n", perWakeUs);
-    std::printf("vlan_idle_cpu_poll_wake_floor_percent: %.2f %%\n", wakeFloor);
-    if (percent >= 0.5)
+    // the reply) and the comm thread once (the reply arrives).
+    std::printf("vlan_idle_wakeups_per_second: %.1f\n", wakes);
+    const double perWakeUs = wakes > 0 ? cpuMs * 1000.0 / seconds / wakes : 0;
+    const double bareUs = BareTimerWakeUpUs(wakes > 0 ? static_cast<int>(1000 / wakes) : 20);
+    const double wakeFloor = wakes * bareUs / 10000.0;
+    std::printf("vlan_idle_cpu_per_wakeup: %.0f us\n", perWakeUs);
+    std::printf("vlan_idle_cpu_per_bare_timer_wakeup: %.0f us\n", bareUs);
+    std::printf("vlan_idle_cpu_wakeup_floor_percent: %.2f %%\n", wakeFloor);
+    if (percent >= 0.5) {
+        const double ownUs = perWakeUs - bareUs;
+        const std::string own = ownUs >= 1 ? "the link's own work adds " +
+                                                 std::to_string(std::lround(ownUs)) + " us to each"
+                                           : "the link's own work adds nothing measurable";
         std::printf("vlan_idle_cpu_short_because: the %.1f polls a second need %.0f wake-ups of "
-                    "the link's thread, and one wake-up of a bare Qt timer costs %.0f us of CPU "
-                    "here, %.2f %% of a core together\n",
-                    polls, 2 * polls, perWakeUs, wakeFloor);
+                    "the program's threads (the link's thread for each poll's timer and each "
+                    "reply's hand-over, the comm thread for each reply), and one wake-up of a "
+                    "bare Qt timer costs %.0f us of CPU here, so the wake-ups alone take %.2f %% "
+                    "of a core; %s\n",
+                    polls, wakes, bareUs, wakeFloor, own.c_str());
+    }
     return 0;
 }
 
