@@ -2,11 +2,10 @@
 
 #include <QPainter>
 
-CDeferredIconEngine::CDeferredIconEngine(std::function<QIcon()> make, bool isNull)
+CDeferredIconEngine::CDeferredIconEngine(std::function<QIcon()> make)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->make = std::move(make);
-    m_shared->isNull = isNull;
 }
 
 CDeferredIconEngine::CDeferredIconEngine(std::shared_ptr<Shared> shared)
@@ -14,9 +13,9 @@ CDeferredIconEngine::CDeferredIconEngine(std::shared_ptr<Shared> shared)
 {
 }
 
-QIcon CDeferredIconEngine::Icon(std::function<QIcon()> make, bool isNull)
+QIcon CDeferredIconEngine::Icon(std::function<QIcon()> make)
 {
-    return QIcon(new CDeferredIconEngine(std::move(make), isNull));
+    return QIcon(new CDeferredIconEngine(std::move(make)));
 }
 
 const QIcon& CDeferredIconEngine::Made()
@@ -59,7 +58,7 @@ QList<QSize> CDeferredIconEngine::availableSizes(QIcon::Mode mode, QIcon::State 
 
 bool CDeferredIconEngine::isNull()
 {
-    return m_shared->made ? m_shared->icon.isNull() : m_shared->isNull;
+    return m_shared->made && m_shared->icon.isNull();
 }
 
 QString CDeferredIconEngine::key() const

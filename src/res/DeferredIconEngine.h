@@ -12,10 +12,11 @@
 // icon.
 class CDeferredIconEngine : public QIconEngine {
 public:
-    // `isNull` answers before the icon is made, so a caller can tell an icon from none.
-    CDeferredIconEngine(std::function<QIcon()> make, bool isNull);
+    // Until it is made, the icon counts as one: callers tell an icon from none before asking for
+    // a deferred one.
+    explicit CDeferredIconEngine(std::function<QIcon()> make);
 
-    static QIcon Icon(std::function<QIcon()> make, bool isNull = false);
+    static QIcon Icon(std::function<QIcon()> make);
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override;
@@ -28,15 +29,11 @@ public:
     QString key() const override;
     QIconEngine* clone() const override;
 
-    // Whether the icon has been made yet.
-    bool IsMade() const { return m_shared->made; }
-
 private:
     struct Shared {
         std::function<QIcon()> make;
         QIcon icon;
         bool made = false;
-        bool isNull = false;
     };
 
     explicit CDeferredIconEngine(std::shared_ptr<Shared> shared);
