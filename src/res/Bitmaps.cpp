@@ -44,15 +44,10 @@ QPixmap LoadBitmap(const QString& name)
     return pixmap;
 }
 
-bool HasBitmap(const QString& name)
-{
-    InitResources();
-    return QFile::exists(BitmapPath(name));
-}
-
 QIcon LoadIcon(const QString& name)
 {
-    if (!HasBitmap(name))
+    InitResources();
+    if (!QFile::exists(BitmapPath(name)))
         return {};
     return CDeferredIconEngine::Icon([name] { return QIcon(LoadBitmap(name)); });
 }

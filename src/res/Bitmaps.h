@@ -13,8 +13,6 @@ void InitResources();
 QString BitmapPath(const QString& name);
 // The bitmap, or a null pixmap when there is no such name.
 QPixmap LoadBitmap(const QString& name);
-// Whether there is a bitmap of that name.
-bool HasBitmap(const QString& name);
 // The bitmap as an icon, read only when the icon is first drawn; a null icon when there is no
 // such name.
 QIcon LoadIcon(const QString& name);

@@ -47,8 +47,8 @@ const char* BitmapName(res::Id id)
 QIcon TapedeckButtonIcon(res::Id id)
 {
     if (const char* name = BitmapName(id)) {
-        if (const QString bitmap = QString::fromLatin1(name); res::HasBitmap(bitmap))
-            return res::LoadIcon(bitmap);
+        if (QIcon icon = res::LoadIcon(QString::fromLatin1(name)); !icon.isNull())
+            return icon;
     }
     return QApplication::style()->standardIcon(QStyle::SP_MediaPlay);
 }
