@@ -66,6 +66,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
                                const std::string& value, const std::string& file) {
     std::lock_guard lock(g_profileMutex);
     IniFile ini = IniFile::Load(file);
+    // Settings are written back as they are applied, mostly unchanged: rewriting the file for a
+    // value it holds already would only cost a write and a rename.
+    if (ini.Get(section, key) == value)
+        return true;
     ini.Set(section, key, value);
     return ini.Save(file);
 }

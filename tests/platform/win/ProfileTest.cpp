@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 using namespace win;
 
 namespace {
@@ -58,6 +60,28 @@ TEST_F(ProfileTest, WritesGoToTheFileAtOnceAndKeepOtherLines) {
     EXPECT_NE(text2.find("; a comment"), std::string::npos);
     EXPECT_EQ(GetProfileString("other", "KEY", ""), "spaced value");
     EXPECT_EQ(GetProfileInt("VTR3", "PREROLL", 0), 150);
+}
+
+TEST_F(ProfileTest, OnlyAChangedValueRewritesTheFile) {
+    const auto path = PrivateProfilePath();
+    ASSERT_TRUE(WriteProfileString("VLAN", "BAUDRATE", "9600"));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t{0});
+    // The same value, even spelt with another case of its names, leaves the file as it was.
+    ASSERT_TRUE(WriteProfileString("vlan", "baudrate", "9600"));
+    EXPECT_EQ(inode(), first);
+    // A new value, and a new key, are written.
+    ASSERT_TRUE(WriteProfileString("VLAN", "BAUDRATE", "19200"));
+    const ino_t second = inode();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(GetProfileInt("VLAN", "BAUDRATE", 0), 19200);
+    ASSERT_TRUE(WriteProfileString("VLAN", "COMPORT", "9600"));
+    EXPECT_NE(inode(), second);
+    EXPECT_EQ(GetProfileInt("VLAN", "COMPORT", 0), 9600);
 }
 
 TEST_F(ProfileTest, MissingAndNonNumericValues) {
